@@ -1,0 +1,45 @@
+# Set-up, build, run and test on Debian 12. Missing Debian packages are
+# installed first (apt-get, through sudo when not root).
+PACKAGES := g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev \
+            libbenchmark-dev clang libclang-rt-14-dev
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+JOBS := $(shell nproc)
+FUZZ_SECONDS ?= 300
+
+.PHONY: deps build run test bench fuzz install clean
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing packages:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build -j $(JOBS)
+
+run: build
+	cd build && ./quire $(ARGS)
+
+test: build
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUIRE_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target quire_bench quire_bound
+	cd build-bench && ./bench/quire_bench
+
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	      -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target decode_fuzz
+	mkdir -p build-fuzz/corpus
+	./build-fuzz/fuzz/decode_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=165984 build-fuzz/corpus
+
+install: build
+	cmake --install build
+
+clean:
+	rm -rf build build-bench build-fuzz

@@ -1,0 +1,46 @@
+// The two readers of the manuscript: DrawLine puts a line onto a screen row,
+// PlainLine gives its plain text. ReadRun reads one run of a screen-image line.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace quire {
+
+// Bytes of a text line with a meaning of their own.
+namespace code {
+inline constexpr uint8_t LiteralLine = 0x01, Highlight3On = 0x03, Highlight3Off = 0x04;
+inline constexpr uint8_t Highlight1Off = 0x05, Highlight1On = 0x06, Tab = 0x09;
+inline constexpr uint8_t FormFeed = 0x0C, Highlight2On = 0x10, Highlight2Off = 0x11;
+inline constexpr uint8_t EscForm = 0x1B, NulForm = 0x00, PageMark = 0x7E;
+}  // namespace code
+
+inline bool IsColourCode(uint8_t c) {
+    return c == 0x03 || c == 0x04 || c == 0x05 || c == 0x06 || c == 0x10 || c == 0x11;
+}
+
+enum class ScreenImageForm : uint8_t { None, Esc, Nul };
+
+struct DecoderState {
+    ScreenImageForm ScreenImageFlag = ScreenImageForm::None;
+    bool literalLine = false;
+    ScreenImageForm form = ScreenImageForm::None;  // form of the line being read
+    uint8_t runAttribute = 0x07;
+    uint8_t runCharacter = ' ';
+    uint8_t runCount = 0;
+};
+extern DecoderState Decoder;
+
+// A decoded line: at most 255 code page 437 characters, no heap.
+struct PlainText {
+    uint8_t length = 0;
+    char chars[255];
+    std::string_view view() const { return {chars, length}; }
+};
+
+void DrawLine(uint16_t line, int row);
+PlainText PlainLine(uint16_t line, bool keepColourCodes);
+// Reads the run at position p of the current chunk; returns the position after it.
+size_t ReadRun(size_t p);
+
+}  // namespace quire

@@ -1,0 +1,72 @@
+// The writing side of the manuscript: lines into their encoded bytes, a whole
+// manuscript into the three areas, and the areas into a copy of the viewer.
+// Used by quire-bind, by the build for the default manuscript and by the tests.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "manuscript/decode.h"
+
+namespace quire::encode {
+
+// Encodes one text line (code page 437 bytes, colour codes, Tabs, "~", form
+// feeds and prefixes as they stand). With phrases on it is the shortest
+// encoding the PhraseTable allows, and a line holding bytes 7Fh to FEh (or
+// starting with 01h) gets the LiteralLine marker. Returns false with error set
+// for a byte no text line can hold (a carriage return, or a first byte that
+// would make it a screen-image line).
+bool EncodeTextLine(std::string_view text, bool phrases, std::string& encoded, std::string& error);
+
+// Longest match first, left to right: the yardstick the shortest encoding is
+// measured against.
+std::string EncodeTextLineGreedy(std::string_view text);
+
+struct ImageRun {
+    uint8_t attribute = 0x07;  // not stored in the NUL form
+    uint8_t character = ' ';
+    uint8_t count = 1;
+};
+
+// A screen-image line: the form marker, then the runs, each item that would be
+// 09h, 0Ah, 0Dh, 1Ah, 1Bh or 00h written as its escape 00h 00h d.
+std::string EncodeScreenImageLine(ScreenImageForm form, std::span<const ImageRun> runs);
+
+// Everything the areas hold, with the lines already encoded.
+struct ManuscriptContent {
+    uint8_t leftMargin = 0;
+    uint8_t schemeNumber = 0;
+    uint8_t statusColour = 0x70, normalColour = 0x07;
+    uint8_t highlight1Colour = 0x0E, highlight2Colour = 0x0A, highlight3Colour = 0x0F;
+    uint8_t menuColour = 0x07, menuBarColour = 0x70, menuColourScheme = 0;
+    std::string title;
+    std::vector<std::string> menuHeadings;
+    std::vector<std::string> sectionTitles;
+    std::vector<uint16_t> sectionLines;  // first line of each section, ascending
+    std::vector<std::string> infoLines;
+    uint8_t outputPermission = 0;
+    bool phraseCompression = true;
+    std::vector<std::string> lines;  // encoded, without their carriage returns
+};
+
+struct PackReport {
+    size_t chunkBytes[2] = {0, 0};  // bytes used in each TextChunk
+};
+
+// Packs the content into the 165,984 bytes of the areas. On a limit passed,
+// returns false with error naming what is too big and by how much.
+bool PackAreas(const ManuscriptContent& content, std::vector<uint8_t>& areas, PackReport& report,
+               std::string& error);
+
+// Copies the viewer executable to outputPath with the areas written over its
+// .quire.manuscript section. The copy goes to a temporary file that is renamed
+// at the end, and keeps the viewer's run bits.
+bool BindIntoExecutable(const std::string& viewerPath, const std::string& outputPath,
+                        std::span<const uint8_t> areas, std::string& error);
+
+// Reads the areas back out of a bound viewer.
+bool ReadAreasFromExecutable(const std::string& path, std::vector<uint8_t>& areas, std::string& error);
+
+}  // namespace quire::encode

@@ -1,0 +1,12 @@
+// The Info box: the manuscript's information lines in a framed box over the page.
+#pragma once
+
+namespace quire {
+
+struct ColourPair {
+    int fore, back;
+};
+ColourPair InfoColours();
+void ShowInfoBox();
+
+}  // namespace quire

@@ -1,0 +1,24 @@
+// Search: a text in the whole manuscript or the current section, case-blind for
+// a to z, with its percentage, its marks and its repeat.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quire {
+
+struct SearchState {
+    std::string SearchText;     // at most 80 characters
+    std::string SearchPattern;  // UpperCaseText(SearchText)
+    bool SearchGlobal = true;
+    uint16_t LastHit = 0;
+    uint16_t SearchLine = 1;
+    uint16_t firstLine = 1, lastLine = 1;  // the range of the last new search
+};
+extern SearchState Search;
+
+void FindText();
+void ShowSearchFailure();
+uint8_t ProgramMarkWidth(std::string_view text);
+
+}  // namespace quire

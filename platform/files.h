@@ -1,0 +1,12 @@
+// File lookups shared by both backends.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace quire::platform {
+
+// Looks for a file named name (in any case) in the current directory and then in
+// each directory of PATH. Returns its absolute path, or an empty string.
+std::string FindAlongPath(std::string_view name);
+
+}  // namespace quire::platform

@@ -1,0 +1,93 @@
+// Test support: manuscripts from lines, a fresh start of every module, the
+// program run on scripted keys, and readers of the grid.
+#include "tests/support/support.h"
+
+#include <gtest/gtest.h>
+
+#include "manuscript/areas.h"
+#include "manuscript/decode.h"
+#include "navigation/search.h"
+#include "navigation/section_menu.h"
+#include "output/output_scope.h"
+#include "platform/headless/headless.h"
+#include "screen/console.h"
+#include "screen/keyboard.h"
+#include "screen/saved_windows.h"
+#include "screen/video.h"
+#include "viewer/display.h"
+#include "viewer/prompts.h"
+#include "viewer/startup.h"
+#include "viewer/window.h"
+
+namespace quire::test {
+
+namespace {
+std::vector<uint8_t> CurrentAreas;
+}
+
+encode::ManuscriptContent TextManuscript(const std::vector<std::string>& lines) {
+    encode::ManuscriptContent content;
+    for (const std::string& line : lines) {
+        std::string encoded, error;
+        EXPECT_TRUE(encode::EncodeTextLine(line, content.phraseCompression, encoded, error)) << error;
+        content.lines.push_back(encoded);
+    }
+    return content;
+}
+
+std::vector<uint8_t> BuildAreas(const encode::ManuscriptContent& content) {
+    std::vector<uint8_t> areas;
+    encode::PackReport report;
+    std::string error;
+    EXPECT_TRUE(encode::PackAreas(content, areas, report, error)) << error;
+    return areas;
+}
+
+void FreshStart(const std::vector<uint8_t>& areas, int rows, bool colour) {
+    headless::Reset(rows, colour);
+    Video = {};
+    Video.ScreenRows = rows;
+    Console = {};
+    SavedWindows = {};
+    Keyboard = {};
+    Decoder = {};
+    Colours = {};
+    Display = {};
+    Window = {};
+    Prompts = {};
+    Viewer = {};
+    Menu = {};
+    Search = {};
+    Range = {};
+    CurrentAreas = areas;
+    CurrentAreas.resize(AreasSize, ' ');
+    Manuscript = {};
+    UseManuscript(CurrentAreas.data());
+}
+
+int RunProgram(std::initializer_list<std::string> parameters) {
+    std::vector<std::string> words{"quire"};
+    words.insert(words.end(), parameters.begin(), parameters.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    try {
+        return RunViewer(static_cast<int>(words.size()), argv.data());
+    } catch (const headless::ProgramEnded& ended) {
+        return ended.exitCode;
+    }
+}
+
+std::string RowText(int row) {
+    std::string text;
+    for (int column = 1; column <= ScreenColumns; ++column) text += static_cast<char>(CharAt(column, row));
+    return text;
+}
+
+uint8_t CharAt(int column, int row) { return CellAt(column, row).character; }
+uint8_t AttributeAt(int column, int row) { return CellAt(column, row).attribute; }
+
+void PressKey(uint8_t code) { headless::AddKey(code); }
+void PressExtended(uint8_t scan) { headless::AddKey(scan, true); }
+
+}  // namespace quire::test

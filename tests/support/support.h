@@ -1,0 +1,39 @@
+// What the tests share: manuscripts built with the encoding side, a fresh start
+// of every module, the viewer run on scripted keys, and readers of the grid.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "manuscript/encode.h"
+
+namespace quire::test {
+
+// A manuscript of text lines (code page 437 bytes as they stand, with colour
+// codes and prefixes), each encoded with phrases on unless content says not.
+encode::ManuscriptContent TextManuscript(const std::vector<std::string>& lines);
+
+// The 165,984 bytes of the content's areas; the test fails if they cannot be packed.
+std::vector<uint8_t> BuildAreas(const encode::ManuscriptContent& content);
+
+// Every module's state back to its start values, the headless display reset
+// to rows x 80 (colour or not) with no keys, and the areas made current.
+void FreshStart(const std::vector<uint8_t>& areas, int rows = 25, bool colour = true);
+
+// Runs the whole program (RunViewer) on the areas given to FreshStart, with
+// the scripted keys already added. Returns the exit code, also when the program
+// ended through EndProgram.
+int RunProgram(std::initializer_list<std::string> parameters = {});
+
+// Grid readers: a row's 80 characters, one cell's character or attribute.
+std::string RowText(int row);
+uint8_t CharAt(int column, int row);
+uint8_t AttributeAt(int column, int row);
+
+// Scripted keys by name.
+void PressKey(uint8_t code);        // a plain key
+void PressExtended(uint8_t scan);   // an extended key
+
+}  // namespace quire::test

@@ -1,0 +1,36 @@
+// Display set-up and the colour schemes: rows, adapter class, bright
+// backgrounds, the colour roles every drawing part uses, the colour parameter
+// and Alt-C.
+#pragma once
+#include <cstdint>
+
+namespace quire {
+
+struct ColourRoles {
+    uint8_t NormalColour = 0x07;
+    uint8_t Highlight1Colour = 0x0E;
+    uint8_t Highlight2Colour = 0x0A;
+    uint8_t Highlight3Colour = 0x0F;
+    uint8_t StatusColour = 0x70;
+    uint8_t MessageColour = 0x1F;
+    uint8_t FoundColour = 0x30;
+};
+extern ColourRoles Colours;
+
+struct DisplayState {
+    int AdapterClass = 3;  // 1 monochrome, 2 colour without EGA/VGA, 3 EGA or VGA
+};
+extern DisplayState Display;
+
+inline constexpr int SchemeCount = 19;
+
+void SetUpDisplay();
+void SetAdapterClass();
+void BrightBackgrounds(int adapterClass);
+void RestoreBlink(int adapterClass);
+void ApplyColourScheme(uint8_t scheme);
+void SchemeFromCommandLine();
+void SetMessageColour();
+void NextColourScheme();
+
+}  // namespace quire

@@ -1,0 +1,18 @@
+// The bottom row borrowed for a notice, a line of text or a yes/no question.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quire {
+
+struct PromptState {
+    uint8_t PromptKey = 0;  // the key that ended the last question; 27 is Esc
+};
+extern PromptState Prompts;
+
+void ShowMessage(std::string_view text);
+std::string AskString(std::string_view prompt, std::string_view initial);
+void AskYesNo(std::string_view question, bool& answer);
+
+}  // namespace quire
