@@ -1,0 +1,8 @@
+// Search.
+#include "navigation/search.h"
+
+namespace quire {
+
+SearchState Search;
+
+}  // namespace quire

@@ -1,0 +1,8 @@
+// The section menu.
+#include "navigation/section_menu.h"
+
+namespace quire {
+
+MenuState Menu;
+
+}  // namespace quire

@@ -1,0 +1,8 @@
+// Command keys, the field editor and its prompt.
+#include "screen/keyboard.h"
+
+namespace quire {
+
+KeyboardState Keyboard;
+
+}  // namespace quire

@@ -1,0 +1,8 @@
+// The text window and its movements.
+#include "viewer/window.h"
+
+namespace quire {
+
+WindowState Window;
+
+}  // namespace quire
