@@ -26,6 +26,8 @@ inline constexpr uint8_t CtrlHome = 0x77, CtrlPgUp = 0x84;
 
 void InitKeyboard();
 uint8_t ReadCommandKey();
+// Shows the screen, then waits the given number of milliseconds.
+void PauseFor(int milliseconds);
 // a..z to A..Z, every other byte unchanged.
 inline uint8_t UpperCaseKey(uint8_t code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
 std::string UpperCaseText(std::string_view text);
