@@ -40,6 +40,7 @@ const std::array<char32_t, 256> Cp437Glyphs = {
 };
 
 int Cp437FromUnicode(char32_t glyph) {
+    if (glyph >= 0x20 && glyph < 0x7F) return static_cast<int>(glyph);  // ASCII stands for itself
     for (int byte = 1; byte < 256; ++byte)
         if (Cp437Glyphs[byte] == glyph) return byte;
     return glyph == 0x20 ? 0x20 : -1;
