@@ -1,7 +1,7 @@
 # Set-up, build, run and test on Debian 12. Missing Debian packages are
 # installed first (apt-get, through sudo when not root).
-PACKAGES := g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev \
-            libbenchmark-dev clang libclang-rt-14-dev
+PACKAGES := g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev libbenchmark-dev
+FUZZ_PACKAGES := clang libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 300
@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 300
 .PHONY: deps build run test bench fuzz install clean
 
 deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	@missing=$$(for p in $(PACKAGES) $(EXTRA_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing missing packages:" $$missing; \
 	  $(SUDO) apt-get update -qq && \
@@ -31,7 +31,8 @@ bench: deps
 	cmake --build build-bench -j $(JOBS) --target quire_bench quire_bound
 	cd build-bench && ./bench/quire_bench
 
-fuzz: deps
+fuzz:
+	$(MAKE) deps EXTRA_PACKAGES="$(FUZZ_PACKAGES)"
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	      -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS) --target decode_fuzz
