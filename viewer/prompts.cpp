@@ -1,8 +1,67 @@
-// The message line: notices, text questions, yes/no questions.
+// The message line: the bottom row borrowed for a notice, a line of text or a
+// yes/no question. Each gives the row back to the status bar before returning;
+// PromptKey tells callers how the last question ended.
 #include "viewer/prompts.h"
+
+#include <algorithm>
+
+#include "screen/console.h"
+#include "screen/keyboard.h"
+#include "screen/saved_windows.h"
+#include "screen/video.h"
+#include "viewer/display.h"
+#include "viewer/status_bar.h"
 
 namespace quire {
 
 PromptState Prompts;
+
+namespace {
+
+constexpr size_t MessageLimit = 80;
+constexpr int AnswerFieldWidth = 37;
+
+}  // namespace
+
+// Shows a notice on the bottom row and waits for any key. The framed line
+// stops at column 80: a long notice never spills past its row.
+void ShowMessage(std::string_view text) {
+    std::string line = "  " + std::string(text.substr(0, MessageLimit)) + ".  Press any key.  ";
+    line.resize(std::min(line.size(), static_cast<size_t>(ScreenColumns)));
+    WriteAt(1, Video.ScreenRows, Colours.MessageColour, line);
+    ReadCommandKey();
+    ShowStatusBar();
+}
+
+// Asks for a line of text in a 37-column field; Esc gives back the initial text.
+std::string AskString(std::string_view prompt, std::string_view initial) {
+    SetTextAttribute(Colours.MessageColour);
+    std::string value(initial);
+    PromptField(1, Video.ScreenRows, AnswerFieldWidth, " " + std::string(prompt), value, Prompts.PromptKey);
+    HideCursor();
+    MoveCursor(1, 1);
+    UseNormalColour();
+    ShowStatusBar();
+    return value;
+}
+
+// Asks a yes/no question with the answer's default shown; only Enter, Y and N
+// end it, and Enter keeps the default.
+void AskYesNo(std::string_view question, bool& answer) {
+    SetTextAttribute(Colours.MessageColour);
+    MoveCursor(1, Video.ScreenRows);
+    WriteAtCursor(" " + std::string(question) + " ? (Y/N) ");
+    WriteAtCursor(answer ? "Y " : "N ");
+    MoveCursor(CursorColumn() - 2, Video.ScreenRows);
+    ShowCursor();
+    uint8_t key;
+    do {
+        key = UpperCaseKey(ReadCommandKey());
+    } while (Keyboard.ExtendedKey || (key != keys::Enter && key != 'Y' && key != 'N'));
+    if (key != keys::Enter) answer = key == 'Y';
+    HideCursor();
+    UseNormalColour();
+    ShowStatusBar();
+}
 
 }  // namespace quire

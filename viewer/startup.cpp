@@ -1,8 +1,216 @@
-// Program entry, start-up, the command loop and the shutdown.
+// The spine of the viewer: program entry with the layers' initialisation,
+// start-up, the command loop with its two key tables, the quit question and the
+// shutdown that gives the terminal back as it was found.
 #include "viewer/startup.h"
+
+#include <cstdio>
+#include <new>
+
+#include "help/help_screen.h"
+#include "manuscript/areas.h"
+#include "navigation/info_box.h"
+#include "navigation/search.h"
+#include "navigation/section_menu.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "screen/console.h"
+#include "screen/keyboard.h"
+#include "screen/saved_windows.h"
+#include "screen/video.h"
+#include "viewer/display.h"
+#include "viewer/status_bar.h"
+#include "viewer/window.h"
 
 namespace quire {
 
 ViewerState Viewer;
+
+namespace {
+
+constexpr size_t HelpPathCapacity = 80;
+constexpr int OutOfMemoryExit = 203;
+
+// Ctrl-Left, Ctrl-Right and Ctrl-PgDn as the loop sees them: their scan codes
+// lie where a..z do and are up-cased with the letters.
+constexpr uint8_t UpCased(uint8_t scan) { return scan >= 'a' && scan <= 'z' ? scan - 32 : scan; }
+constexpr uint8_t CtrlLeftUpCased = UpCased(keys::CtrlLeft);    // 53h
+constexpr uint8_t CtrlRightUpCased = UpCased(keys::CtrlRight);  // 54h
+constexpr uint8_t CtrlPgDnUpCased = UpCased(keys::CtrlPgDn);    // 56h
+
+// The run-time's stop when the heap is exhausted.
+void OutOfMemory() { platform::EndProgram(OutOfMemoryExit); }
+
+// The help file's path, in the current directory or along PATH. A path longer
+// than the 80 characters it may hold would name another file when cut, so such
+// a help file counts as not found.
+std::string FindHelpFile() {
+    std::string path = platform::FindAlongPath("HELP.DOC");
+    return path.size() <= HelpPathCapacity ? path : std::string();
+}
+
+// The action of an extended key, by its up-cased scan code; other codes do nothing.
+void DispatchExtendedKey(uint8_t code) {
+    switch (code) {
+        case keys::Up: LineUp(); break;
+        case keys::Down: LineDown(); break;
+        case keys::Left: ColumnLeft(); break;
+        case keys::Right: ColumnRight(); break;
+        case CtrlRightUpCased: ShiftRight(); break;
+        case CtrlLeftUpCased: ShiftLeft(); break;
+        case keys::ShiftTab: ShiftLeft(); break;
+        case keys::PgUp: PageUp(); break;
+        case keys::PgDn: PageDown(); break;
+        case keys::Home: FirstPage(); break;
+        case keys::CtrlPgUp: FirstPage(); break;
+        case keys::End: LastPage(); break;
+        case CtrlPgDnUpCased: LastPage(); break;
+        case keys::AltC: if (IsColourDisplay()) NextColourScheme(); break;
+        case keys::F1: ShowHelp(); break;
+        default: break;
+    }
+}
+
+// The action of a plain key, up-cased; other keys do nothing.
+void DispatchPlainKey(uint8_t code) {
+    switch (code) {
+        case 'I': ShowInfoBox(); break;
+        case 'F': FindText(); break;
+        case 'R':
+            if (!Search.SearchText.empty()) {
+                Viewer.RepeatSearch = true;
+                FindText();
+                Viewer.RepeatSearch = false;
+            }
+            break;
+        case 'T': break;  // send to file, with OutputPermission 2: not built yet
+        case 'P': break;  // print, with OutputPermission 1 or 2: not built yet
+        case 'M': if (SectionTitleCount() > 1) ShowSectionMenu(); break;
+        case 'X': break;  // run a program named in the manuscript: not built yet
+        case 'H': ShowHelp(); break;
+        case '+': NextSection(); break;
+        case '-': SectionBack(); break;
+        case ' ': LineDown(); break;
+        case keys::Tab: ShiftRight(); break;
+        case keys::Esc:
+            if (SectionTitleCount() > 1) {
+                ShowSectionMenu();
+            } else {
+                AskToQuit();
+            }
+            break;
+        case 'Q': break;  // the loop ends behind the position display
+        default: break;
+    }
+}
+
+}  // namespace
+
+// Program entry: the layers in their order, then start-up, the command loop
+// and the shutdown. Returns the exit code.
+int RunViewer(int argc, char** argv) {
+    Viewer.Parameters.assign(argv + 1, argv + argc);
+    std::set_new_handler(OutOfMemory);
+    std::string error;
+    if (!platform::OpenDisplay(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    InitVideo();
+    InitSavedWindows();
+    InitKeyboard();
+    StartUp();
+    CommandLoop();
+    Shutdown();
+    return 0;
+}
+
+// Prepares the display, the colours, the manuscript and the help file, and
+// shows the section menu or the first page.
+void StartUp() {
+    Viewer.StartupAttribute = TextAttribute();
+    SetUpDisplay();
+    Search.SearchGlobal = true;
+    UseManuscript(Manuscript.areas);
+    SchemeFromCommandLine();
+    Search.SearchLine = 1;
+    Search.SearchText.clear();
+    Search.SearchPattern.clear();
+    Window.ColumnOffset = 0;
+    UseNormalColour();
+    if (IsColourDisplay()) {
+        Colours.FoundColour = MakeAttribute(0, 3);
+        SetMessageColour();
+    } else {
+        Colours.FoundColour = MakeAttribute(0, 7);
+        Colours.MessageColour = MakeAttribute(15, 0);
+    }
+    Viewer.HelpFilePath = FindHelpFile();
+    Viewer.HelpFileFound = !Viewer.HelpFilePath.empty();
+    FillRect(1, 1, ScreenColumns, Video.ScreenRows, 7, 0, ' ');
+    HideCursor();
+    Window.TopLine = 1;
+    Menu.MenuSelection = 1;
+    Viewer.MarginText.assign(LeftMargin(), ' ');
+    PrepareSectionTitles();
+    if (SectionTitleCount() >= 2) {
+        ShowSectionMenu();
+    } else {
+        ShowStatusBar();
+        RedrawPage();
+    }
+}
+
+// Reads and dispatches keys until the plain Q, showing the position after each.
+void CommandLoop() {
+    bool quit = false;
+    while (!quit) {
+        Viewer.CommandKey = UpperCaseKey(ReadCommandKey());
+        if (Keyboard.ExtendedKey && Viewer.CommandKey == keys::F10) {
+            Viewer.CommandKey = 'M';
+            Keyboard.ExtendedKey = false;
+        } else if (Viewer.RepeatOnEnter) {
+            Viewer.RepeatOnEnter = !Keyboard.ExtendedKey && Viewer.CommandKey == keys::Enter;
+            if (Viewer.RepeatOnEnter) Viewer.CommandKey = 'R';
+        }
+        bool extended = Keyboard.ExtendedKey;  // the command may read keys of its own
+        if (extended) {
+            DispatchExtendedKey(Viewer.CommandKey);
+        } else {
+            DispatchPlainKey(Viewer.CommandKey);
+        }
+        ShowPosition();
+        quit = !extended && Viewer.CommandKey == 'Q';
+    }
+}
+
+// Esc without a section menu: asks whether to end the program, Y the default.
+void AskToQuit() {
+    MoveCursor(1, Video.ScreenRows);
+    SetTextAttribute(MakeAttribute(7, 0));
+    WriteAtCursor("  Quit? (Y/N) Y  ");
+    MoveCursor(CursorColumn() - 3, Video.ScreenRows);
+    ShowCursor();
+    uint8_t key;
+    do {
+        key = UpperCaseKey(ReadCommandKey());
+    } while (key != keys::Enter && key != keys::Esc && key != 'N' && key != 'Y');
+    if (key == keys::Enter || key == 'Y') {
+        Shutdown();
+        platform::EndProgram(0);
+    }
+    HideCursor();
+    ShowStatusBar();
+}
+
+// Gives the screen back: blinking, cursor, the attribute found at start, a
+// cleared screen, and the terminal as it was found.
+void Shutdown() {
+    RestoreBlink(Display.AdapterClass);
+    ShowCursor();
+    SetTextAttribute(Viewer.StartupAttribute);
+    ClearConsole();
+    platform::CloseDisplay();
+}
 
 }  // namespace quire
