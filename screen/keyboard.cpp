@@ -1,8 +1,195 @@
-// Command keys, the field editor and its prompt.
+// Command keys, the single-line field editor and its prompt. Every key the
+// viewer reads comes through ReadCommandKey; the editor draws through the
+// console in the attribute its caller set.
 #include "screen/keyboard.h"
+
+#include <algorithm>
+
+#include "platform/keyboard.h"
+#include "screen/console.h"
+#include "screen/saved_windows.h"
+#include "screen/video.h"
 
 namespace quire {
 
 KeyboardState Keyboard;
+
+namespace {
+
+// The longest text a field holds.
+constexpr size_t StringCapacity = 255;
+
+// A character the field editor takes as typed text: space to right brace.
+bool IsEditableChar(uint8_t code) { return code >= 32 && code <= 125; }
+
+// The field cursor: an underline, lower on a monochrome display.
+void ShowFieldCursor() {
+    if (Keyboard.MonochromeDisplay)
+        SetCursorShape(12, 13);
+    else
+        SetCursorShape(6, 7);
+}
+
+// Writes text at (column, row) through the console.
+void WriteField(int column, int row, std::string_view text) {
+    MoveCursor(column, row);
+    ConsoleWrite(text);
+}
+
+// The working state of one EditField call.
+struct Field {
+    int x, y, maxLength;
+    std::string text;
+    int pos;  // 1-based; the cursor stands at x + pos - 1
+};
+
+// Puts the cursor where pos says.
+void PlaceFieldCursor(const Field& field) { MoveCursor(field.x + field.pos - 1, field.y); }
+
+// Takes a typed character at pos, inserting or overwriting; on the last cell
+// of the field pos stays, so further typing goes on replacing that cell.
+void TypeChar(Field& field, char character) {
+    if (Keyboard.InsertMode) {
+        if (static_cast<int>(field.text.size()) >= field.maxLength) return;
+        field.text.insert(field.text.begin() + (field.pos - 1), character);
+        WriteField(field.x, field.y, field.text);
+    } else {
+        if (field.pos == static_cast<int>(field.text.size()) + 1)
+            field.text += character;
+        else
+            field.text[field.pos - 1] = character;
+        WriteField(field.x + field.pos - 1, field.y, std::string_view(&character, 1));
+    }
+    if (field.pos < field.maxLength) ++field.pos;
+    PlaceFieldCursor(field);
+}
+
+// Removes the character at pos (none past the end) and blanks the freed cell.
+void RemoveCharAt(Field& field) {
+    if (field.pos >= 1 && field.pos <= static_cast<int>(field.text.size()))
+        field.text.erase(field.text.begin() + (field.pos - 1));
+    WriteField(field.x, field.y, field.text + ' ');
+}
+
+// Acts on an extended editing key; keys without a meaning are ignored.
+void EditKey(Field& field, uint8_t scan) {
+    const int length = static_cast<int>(field.text.size());
+    switch (scan) {
+    case keys::Left:
+        if (field.pos != 1) --field.pos;
+        break;
+    case keys::Right:
+        if (field.pos < field.maxLength && field.pos <= length) ++field.pos;
+        break;
+    case keys::Home: field.pos = 1; break;
+    case keys::End:
+        // A full field puts the cursor on its last character; an empty
+        // field of no width keeps it on the start column.
+        field.pos = length < field.maxLength ? length + 1 : std::max(length, 1);
+        break;
+    case keys::Ins: Keyboard.InsertMode = !Keyboard.InsertMode; break;
+    case keys::Del: RemoveCharAt(field); break;
+    default: return;
+    }
+    PlaceFieldCursor(field);
+}
+
+// True for the keys that end editing: Enter and Esc, or the extended Up and Down.
+bool EndsEditing(uint8_t code, bool extended) {
+    return extended ? code == keys::Up || code == keys::Down : code == keys::Enter || code == keys::Esc;
+}
+
+}  // namespace
+
+// The field colour and cursor follow the display: monochrome in mode 7.
+void InitKeyboard() { Keyboard.MonochromeDisplay = GetVideoMode() == 7; }
+
+// Shows the screen, waits for one key and returns its code; ExtendedKey tells
+// whether the code is the scan code of a function or cursor key.
+uint8_t ReadCommandKey() {
+    PresentScreen();
+    const platform::KeyEvent key = platform::WaitForKey();
+    Keyboard.ExtendedKey = key.extended;
+    return key.code;
+}
+
+// Shows the screen, then waits the given number of milliseconds.
+void PauseFor(int milliseconds) {
+    PresentScreen();
+    platform::Pause(milliseconds);
+}
+
+// The text with a to z turned into A to Z; every other byte unchanged.
+std::string UpperCaseText(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = static_cast<char>(UpperCaseKey(static_cast<uint8_t>(c)));
+    return upper;
+}
+
+// Bright white on blue, or black on grey on a monochrome display.
+uint8_t FieldColour() { return Keyboard.MonochromeDisplay ? 0x70 : 0x1F; }
+
+// Lets the reader edit a text of at most maxLength characters in the field at
+// (x, y), in the console attribute in force. A typed character as the first
+// key replaces the initial text; Esc gives the initial text back. termKey is
+// the key that ended editing: Enter, Esc, or the extended Up or Down.
+std::string EditField(int x, int y, int maxLength, std::string_view initial, uint8_t& termKey) {
+    const std::string original(initial.substr(0, StringCapacity));
+    Field field{x, y, std::clamp(maxLength, 0, static_cast<int>(StringCapacity)), original, 0};
+    WriteField(x, y, field.text);
+    ShowFieldCursor();
+    field.pos = static_cast<int>(field.text.size()) + 1;
+    bool firstKey = true;
+    for (;;) {
+        const uint8_t key = ReadCommandKey();
+        const bool extended = Keyboard.ExtendedKey;
+        const bool typed = !extended && IsEditableChar(key);
+        if (firstKey && typed) {
+            field.text.clear();
+            field.pos = 1;
+            WriteField(x, y, std::string(field.maxLength, ' '));
+            PlaceFieldCursor(field);
+        }
+        firstKey = false;
+        if (EndsEditing(key, extended)) {
+            termKey = key;
+            break;
+        }
+        if (typed) {
+            if (field.pos <= field.maxLength) TypeChar(field, static_cast<char>(key));
+        } else if (extended) {
+            EditKey(field, key);
+        } else if (key == keys::Backspace && field.pos > 1) {
+            --field.pos;
+            RemoveCharAt(field);
+            PlaceFieldCursor(field);
+        }
+    }
+    if (termKey == keys::Esc) {
+        field.text = original;
+        const size_t padding = static_cast<size_t>(std::max(0, field.maxLength - static_cast<int>(original.size())));
+        WriteField(x, y, original + std::string(padding, ' '));
+    }
+    return field.text;
+}
+
+// Writes prompt in bright white at (x, y) with an empty field behind it in
+// FieldColour, edits value there, and leaves prompt and answer on the screen
+// in the caller's attribute.
+void PromptField(int x, int y, int maxLength, std::string_view prompt, std::string& value, uint8_t& termKey) {
+    x &= 0xFF;
+    y &= 0xFF;
+    maxLength &= 0xFF;
+    MoveCursor(x, y);
+    const uint8_t callerAttribute = TextAttribute();
+    SetTextAttribute(static_cast<uint8_t>((callerAttribute & 0x70) | 0x0F));
+    ConsoleWrite(prompt);
+    SetTextAttribute(FieldColour());
+    ConsoleWrite(std::string(maxLength, ' '));
+    value = EditField(x + static_cast<int>(prompt.size()), y, maxLength, value, termKey);
+    SetTextAttribute(callerAttribute);
+    const size_t padding = static_cast<size_t>(std::max(0, maxLength - static_cast<int>(value.size())));
+    WriteField(x, y, std::string(prompt) + value + std::string(padding, ' '));
+}
 
 }  // namespace quire

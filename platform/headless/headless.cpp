@@ -1,0 +1,116 @@
+// The headless backend for tests: a display that only remembers what it was
+// handed, keys from a script, a console that collects its lines, pauses that
+// only count, and an end of program that throws for the test to catch.
+#include "platform/headless/headless.h"
+
+#include <deque>
+
+#include "platform/process.h"
+
+namespace quire::headless {
+
+namespace {
+
+// One scripted key, and whether it counts as typed ahead (already waiting).
+struct ScriptedKey {
+    platform::KeyEvent event;
+    bool typedAhead = false;
+};
+
+// Everything the backend remembers between two Resets.
+struct HeadlessState {
+    std::deque<ScriptedKey> keys;
+    std::string consoleOutput;
+    int pausedMilliseconds = 0;
+    int rows = 25;
+    bool colour = true;
+    bool displayOpen = false;
+    bool cursorVisible = false;
+};
+HeadlessState Headless;
+
+}  // namespace
+
+// Starts afresh with a display of rows rows, in colour or not, and no keys.
+void Reset(int rows, bool colour) {
+    Headless = {};
+    Headless.rows = rows;
+    Headless.colour = colour;
+}
+
+// Appends one scripted key.
+void AddKey(uint8_t code, bool extended, bool typedAhead) {
+    Headless.keys.push_back({{code, extended}, typedAhead});
+}
+
+// Appends each byte as one plain key.
+void AddKeys(std::string_view plainKeys) {
+    for (char c : plainKeys) AddKey(static_cast<uint8_t>(c));
+}
+
+// Keys not yet read.
+int PendingKeys() { return static_cast<int>(Headless.keys.size()); }
+
+// The lines written with WriteConsoleLine.
+const std::string& ConsoleOutput() { return Headless.consoleOutput; }
+
+// Milliseconds spent in Pause.
+int PausedMilliseconds() { return Headless.pausedMilliseconds; }
+
+// Whether the display is open.
+bool DisplayOpen() { return Headless.displayOpen; }
+
+// Whether the cursor was visible at the last PresentScreen.
+bool CursorVisible() { return Headless.cursorVisible; }
+
+}  // namespace quire::headless
+
+namespace quire::platform {
+
+using headless::Headless;
+
+// Opens the display of the size and kind given to Reset; never fails.
+bool OpenDisplay(std::string&) {
+    Headless.displayOpen = true;
+    return true;
+}
+
+// The rows given to Reset.
+int DisplayRows() { return Headless.rows; }
+
+// The colour given to Reset.
+bool DisplayHasColour() { return Headless.colour; }
+
+// Remembers the cursor's visibility; the grid itself stays with screen/.
+void PresentScreen(const Cell*, int, int, int, bool cursorVisible) { Headless.cursorVisible = cursorVisible; }
+
+// Closes the display.
+void CloseDisplay() { Headless.displayOpen = false; }
+
+// The next scripted key; an empty script throws OutOfKeys instead of hanging.
+KeyEvent WaitForKey() {
+    if (Headless.keys.empty()) throw headless::OutOfKeys();
+    const KeyEvent key = Headless.keys.front().event;
+    Headless.keys.pop_front();
+    return key;
+}
+
+// True only when the next scripted key was typed ahead.
+bool KeyWaiting() { return !Headless.keys.empty() && Headless.keys.front().typedAhead; }
+
+// Counts the milliseconds instead of sleeping.
+void Pause(int milliseconds) { Headless.pausedMilliseconds += milliseconds; }
+
+// Collects the line for ConsoleOutput.
+void WriteConsoleLine(std::string_view text) {
+    Headless.consoleOutput += text;
+    Headless.consoleOutput += '\n';
+}
+
+// Closes the display and throws ProgramEnded with the exit code.
+void EndProgram(int exitCode) {
+    CloseDisplay();
+    throw headless::ProgramEnded{exitCode};
+}
+
+}  // namespace quire::platform
