@@ -1,0 +1,28 @@
+// The Info box: the manuscript's information lines centred in a framed box in
+// the middle of the screen, over a saved window that gives the page back.
+#include "navigation/info_box.h"
+
+#include "manuscript/areas.h"
+#include "screen/console.h"
+#include "screen/keyboard.h"
+#include "screen/saved_windows.h"
+#include "screen/video.h"
+#include "viewer/status_bar.h"
+
+namespace quire {
+
+// White on blue on a colour display, light grey on black otherwise.
+ColourPair InfoColours() { return IsColourDisplay() ? ColourPair{15, 1} : ColourPair{7, 0}; }
+
+// The I command: the box until any key, then the covered cells and cursor back.
+void ShowInfoBox() {
+    ColourPair colours = InfoColours();
+    SaveWindow(8, 6, 72, 20, colours.fore, colours.back, 1);
+    SetTextAttribute(MakeAttribute(colours.fore, colours.back));
+    for (int i = 1; i <= InfoLineCount(); ++i) WriteCentred(10, 70, 7 + i, colours.fore, colours.back, InfoLine(i));
+    ReadCommandKey();
+    RestoreWindow();
+    UseNormalColour();
+}
+
+}  // namespace quire
