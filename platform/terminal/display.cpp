@@ -1,0 +1,235 @@
+// The grid on a real terminal through ncursesw: taking the terminal over and
+// giving it back, each cell's code page 437 glyph and PC attribute as curses
+// characters, colours and video attributes, and only the changed cells sent.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/display.h"
+#include "platform/terminal/terminal.h"
+
+namespace quire::platform {
+
+namespace {
+
+constexpr int Columns = 80;
+constexpr int MinimumRows = 24;
+constexpr int MaximumRows = 255;
+
+struct TerminalDisplay {
+    SCREEN* screen = nullptr;  // kept after CloseDisplay so that a reopen resumes it
+    bool open = false;
+    int rows = 0;
+    bool utf8 = false;
+    // Colour pairs: foreground and background colours they span (16 or 8), or
+    // 0 and 0 for a monochrome display that gets no colour at all.
+    int foreColours = 0, backColours = 0;
+    std::vector<Cell> shown;  // what the terminal shows, row after row
+    bool shownValid = false;  // false: the next present draws every cell
+    int cursorColumn = 1, cursorRow = 1;
+    bool cursorVisible = false;
+};
+TerminalDisplay Terminal;
+
+// True when two cells show alike.
+bool SameCell(const Cell& a, const Cell& b) { return a.character == b.character && a.attribute == b.attribute; }
+
+// The ANSI colour of a PC colour number: the same colours in another order.
+short AnsiColour(int pcColour) {
+    constexpr short Order[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+    return static_cast<short>(Order[pcColour & 7] + (pcColour & 8));
+}
+
+// Sets up one pair for every foreground and background the terminal can show,
+// choosing as many of the 16 colours as its pairs allow. Pair 0 stays the
+// terminal's default.
+void SetUpColourPairs() {
+    if (COLORS >= 16 && COLOR_PAIRS > 16 * 16) {
+        Terminal.foreColours = 16, Terminal.backColours = 16;
+    } else if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
+        Terminal.foreColours = 16, Terminal.backColours = 8;
+    } else if (COLORS >= 8 && COLOR_PAIRS > 8 * 8) {
+        Terminal.foreColours = 8, Terminal.backColours = 8;
+    } else {
+        return;
+    }
+    for (int fore = 0; fore < Terminal.foreColours; ++fore)
+        for (int back = 0; back < Terminal.backColours; ++back)
+            init_extended_pair(1 + fore * Terminal.backColours + back, AnsiColour(fore), AnsiColour(back));
+}
+
+struct CellLook {
+    attr_t attrs = A_NORMAL;
+    int pair = 0;  // 0: no colour
+};
+
+// Video attributes and colour pair that show a PC attribute byte. Blinking is
+// never shown: bit 7 is the bright half of the background.
+CellLook LookOf(uint8_t attribute) {
+    int fore = attribute & 0x0F;
+    int back = attribute >> 4;
+    CellLook look;
+    if (Terminal.foreColours == 0) {  // as a monochrome adapter shows it
+        if (back != 0) look.attrs |= A_REVERSE;
+        if (fore & 8) look.attrs |= A_BOLD;
+        if (back == 0 && (fore & 7) == 1) look.attrs |= A_UNDERLINE;
+        return look;
+    }
+    if (Terminal.foreColours == 8 && fore >= 8) {
+        look.attrs |= A_BOLD;
+        fore -= 8;
+    }
+    if (Terminal.backColours == 8) back &= 7;
+    look.pair = 1 + fore * Terminal.backColours + back;
+    return look;
+}
+
+// The plain stand-in of a byte where the locale cannot show its glyph: line
+// drawing as + - |, printable ASCII as itself, everything else '?'.
+wchar_t PlainStandIn(uint8_t byte) {
+    if (byte == 0x00) return L' ';
+    if (byte >= 0x20 && byte < 0x7F) return byte;
+    if (byte == 0xC4 || byte == 0xCD) return L'-';
+    if (byte == 0xB3 || byte == 0xBA) return L'|';
+    if (byte >= 0xB3 && byte <= 0xDA) return L'+';
+    return L'?';
+}
+
+// Puts one cell into curses' picture of the screen.
+void DrawCell(int index, const Cell& cell) {
+    wchar_t text[2] = {Terminal.utf8 ? static_cast<wchar_t>(Cp437Glyphs[cell.character]) : PlainStandIn(cell.character),
+                       L'\0'};
+    CellLook look = LookOf(cell.attribute);
+    cchar_t character;
+    setcchar(&character, text, look.attrs, 0, look.pair != 0 ? &look.pair : nullptr);
+    mvadd_wch(index / Columns, index % Columns, &character);  // ERR for the bottom-right cell, drawn all the same
+}
+
+// Places the terminal's cursor and sends curses' picture to the terminal.
+void SendScreen() {
+    move(Terminal.cursorRow - 1, Terminal.cursorColumn - 1);
+    curs_set(Terminal.cursorVisible ? 1 : 0);
+    refresh();
+}
+
+// The size check made before curses starts, so that a terminal that will not
+// do is left as it was. A terminal that does not tell its size is let through:
+// curses finds the size another way and OpenDisplay checks it again.
+bool TerminalWillDo(std::string& error) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        error = "quire: standard input and standard output must be a terminal";
+        return false;
+    }
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0 &&
+        (size.ws_col < Columns || size.ws_row < MinimumRows)) {
+        error = "quire: the terminal is " + std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row) +
+                "; quire needs at least 80 columns and 24 rows";
+        return false;
+    }
+    return true;
+}
+
+// Starts curses on the terminal in the modes the viewer reads keys in.
+bool StartCurses(std::string& error) {
+    Terminal.screen = newterm(nullptr, stdout, stdin);
+    if (Terminal.screen == nullptr) {
+        const char* type = std::getenv("TERM");
+        error = std::string("quire: cannot use the terminal type \"") + (type ? type : "") + "\"";
+        return false;
+    }
+    if (LINES < MinimumRows || COLS < Columns) {
+        error = "quire: the terminal is " + std::to_string(COLS) + "x" + std::to_string(LINES) +
+                "; quire needs at least 80 columns and 24 rows";
+        endwin();
+        delscreen(Terminal.screen);
+        Terminal.screen = nullptr;
+        return false;
+    }
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    set_escdelay(25);
+    const char* noColour = std::getenv("NO_COLOR");
+    if (has_colors() && (noColour == nullptr || *noColour == '\0')) {
+        start_color();
+        SetUpColourPairs();
+    }
+    Terminal.rows = std::min(LINES, MaximumRows);
+    terminal::LookUpKeyCodes();
+    return true;
+}
+
+}  // namespace
+
+bool OpenDisplay(std::string& error) {
+    if (Terminal.open) return true;
+    if (!TerminalWillDo(error)) return false;
+    if (Terminal.screen == nullptr) {
+        terminal::InstallSignalHandlers();
+        std::setlocale(LC_ALL, "");
+        Terminal.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+        if (!StartCurses(error)) return false;
+    } else {
+        clearok(curscr, TRUE);  // back from a child program: whatever it left goes
+    }
+    Terminal.shownValid = false;
+    Terminal.open = true;
+    return true;
+}
+
+int DisplayRows() { return Terminal.rows; }
+
+bool DisplayHasColour() { return Terminal.foreColours != 0; }
+
+void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible) {
+    if (!Terminal.open) return;
+    size_t count = static_cast<size_t>(rows) * Columns;
+    if (Terminal.shown.size() != count) {
+        Terminal.shown.assign(count, Cell{});
+        Terminal.shownValid = false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (Terminal.shownValid && SameCell(cells[i], Terminal.shown[i])) continue;
+        Terminal.shown[i] = cells[i];
+        DrawCell(static_cast<int>(i), cells[i]);
+    }
+    Terminal.shownValid = true;
+    Terminal.cursorColumn = cursorColumn;
+    Terminal.cursorRow = cursorRow;
+    Terminal.cursorVisible = cursorVisible;
+    SendScreen();
+}
+
+void CloseDisplay() {
+    if (!Terminal.open) return;
+    Terminal.open = false;
+    curs_set(1);
+    endwin();
+}
+
+}  // namespace quire::platform
+
+namespace quire::terminal {
+
+void RepaintScreen() {
+    using platform::Terminal;
+    if (!Terminal.open) return;
+    clearok(curscr, TRUE);
+    for (size_t i = 0; i < Terminal.shown.size(); ++i) platform::DrawCell(static_cast<int>(i), Terminal.shown[i]);
+    platform::SendScreen();
+}
+
+}  // namespace quire::terminal

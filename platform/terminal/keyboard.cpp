@@ -1,0 +1,151 @@
+// Reading keys from the terminal: a blocking get_wch (no processor use while
+// no key comes), the Esc-then-letter form of Alt, the keys read ahead by the
+// zero-time test, and the key codes that differ from terminal to terminal.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <term.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/terminal/key_decode.h"
+#include "platform/terminal/terminal.h"
+#include "screen/keyboard.h"
+
+namespace quire::platform {
+
+namespace {
+
+struct TerminalKeyboard {
+    terminal::RuntimeKeyCodes codes;
+    std::deque<KeyEvent> pending;  // keys read ahead: by KeyWaiting, or right after an Esc
+};
+TerminalKeyboard Keys;
+
+// One Ctrl cursor key found by its terminfo name, with the sequences of the
+// common terminals to teach curses when the description lacks the key.
+struct NamedKey {
+    const char* capability;
+    const char* alternates[2];
+    int terminal::RuntimeKeyCodes::*code;
+};
+constexpr NamedKey CtrlKeys[] = {
+    {"kLFT5", {"\033[1;5D", "\033Od"}, &terminal::RuntimeKeyCodes::ctrlLeft},
+    {"kRIT5", {"\033[1;5C", "\033Oc"}, &terminal::RuntimeKeyCodes::ctrlRight},
+    {"kEND5", {"\033[1;5F", "\033[8^"}, &terminal::RuntimeKeyCodes::ctrlEnd},
+    {"kNXT5", {"\033[6;5~", "\033[6^"}, &terminal::RuntimeKeyCodes::ctrlPgDn},
+    {"kHOM5", {"\033[1;5H", "\033[7^"}, &terminal::RuntimeKeyCodes::ctrlHome},
+    {"kPRV5", {"\033[5;5~", "\033[5^"}, &terminal::RuntimeKeyCodes::ctrlPgUp},
+};
+
+// Sequences that terminals under a wrong TERM send for keys with fixed codes.
+struct AlternateSequence {
+    const char* sequence;
+    int code;
+};
+constexpr AlternateSequence Alternates[] = {
+    {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME},   {"\033OH", KEY_HOME},
+    {"\033[4~", KEY_END},  {"\033[8~", KEY_END},  {"\033[F", KEY_END},    {"\033OF", KEY_END},
+    {"\033[2~", KEY_IC},   {"\033[3~", KEY_DC},   {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+};
+
+// A key code above curses' own that no sequence and no terminfo name uses yet.
+int FreeKeyCode() {
+    for (int code = KEY_MAX + 1;; ++code) {
+        char* bound = keybound(code, 0);
+        std::free(bound);
+        if (bound == nullptr && keyname(code) == nullptr) return code;
+    }
+}
+
+// The curses code of a Ctrl cursor key: the terminal's own, or a free code
+// that the common sequences are taught to give.
+int CodeOf(const NamedKey& key) {
+    const char* sequence = tigetstr(key.capability);
+    if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1)) {
+        int code = key_defined(sequence);
+        if (code > 0) return code;
+    }
+    int code = FreeKeyCode();
+    for (const char* alternate : key.alternates)
+        if (key_defined(alternate) == 0) define_key(alternate, code);
+    return code;
+}
+
+// Reads one curses event, waiting at most milliseconds (-1: as long as it
+// takes). False when none came in that time.
+bool ReadEvent(int milliseconds, terminal::CursesKey& event) {
+    for (;;) {
+        timeout(milliseconds);
+        wint_t value = 0;
+        errno = 0;
+        int status = get_wch(&value);
+        if (status != ERR) {
+            event = {status == KEY_CODE_YES, static_cast<int>(value)};
+            return true;
+        }
+        if (milliseconds >= 0) return false;
+        if (errno != EINTR) EndProgram(128 + SIGHUP);  // the terminal is gone: nothing will come
+    }
+}
+
+// The next key within the wait (see ReadEvent), skipping events that are no
+// key. A resize redraws the screen. An Esc with a letter right behind it is
+// that letter's Alt key; another key right behind it waits among the pending.
+std::optional<KeyEvent> NextKey(int milliseconds) {
+    terminal::CursesKey event;
+    while (ReadEvent(milliseconds, event)) {
+        if (event.isKeyCode && event.value == KEY_RESIZE) {
+            terminal::RepaintScreen();
+            continue;
+        }
+        std::optional<KeyEvent> key = terminal::KeyFromCurses(event, Keys.codes);
+        if (!key) continue;
+        if (key->extended || key->code != keys::Esc) return key;
+        std::optional<KeyEvent> follower = NextKey(0);
+        if (!follower) return key;
+        if (std::optional<KeyEvent> alt = terminal::AltKey(*follower)) return alt;
+        Keys.pending.push_back(*follower);
+        return key;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+KeyEvent WaitForKey() {
+    if (!Keys.pending.empty()) {
+        KeyEvent waiting = Keys.pending.front();
+        Keys.pending.pop_front();
+        return waiting;
+    }
+    std::optional<KeyEvent> key;
+    while (!key) key = NextKey(-1);
+    return *key;
+}
+
+bool KeyWaiting() {
+    if (Keys.pending.empty())
+        if (std::optional<KeyEvent> key = NextKey(0)) Keys.pending.push_front(*key);
+    return !Keys.pending.empty();
+}
+
+void Pause(int milliseconds) { napms(milliseconds); }
+
+}  // namespace quire::platform
+
+namespace quire::terminal {
+
+void LookUpKeyCodes() {
+    using platform::Keys;
+    for (const platform::AlternateSequence& alternate : platform::Alternates)
+        if (key_defined(alternate.sequence) == 0) define_key(alternate.sequence, alternate.code);
+    for (const platform::NamedKey& key : platform::CtrlKeys) Keys.codes.*key.code = platform::CodeOf(key);
+}
+
+}  // namespace quire::terminal

@@ -1,0 +1,79 @@
+// The process's own ends on a real terminal: plain console lines in UTF-8, the
+// exit with its code, and the signals after which the terminal is given back.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <unistd.h>
+
+#include "platform/cp437.h"
+#include "platform/display.h"
+#include "platform/process.h"
+#include "platform/terminal/terminal.h"
+
+namespace quire::platform {
+
+namespace {
+
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t point) {
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xC0 | (point >> 6));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (point >> 12));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+}
+
+// SIGTERM, SIGHUP, SIGINT: the terminal back, then the exit code of the signal.
+void OnTermination(int signal) {
+    CloseDisplay();
+    _exit(128 + signal);
+}
+
+// A crash: the terminal back, then the signal's own action (a core dump).
+void OnCrash(int signal) {
+    CloseDisplay();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Installs handler for each of the signals, with every signal blocked while it runs.
+void Handle(std::initializer_list<int> signals, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigfillset(&action.sa_mask);
+    for (int signal : signals) sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void WriteConsoleLine(std::string_view text) {
+    std::string line;
+    for (unsigned char byte : text) AppendUtf8(line, byte >= 0x20 && byte < 0x7F ? byte : Cp437Glyphs[byte]);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+void EndProgram(int exitCode) {
+    CloseDisplay();
+    std::fflush(stdout);
+    std::exit(exitCode);
+}
+
+}  // namespace quire::platform
+
+namespace quire::terminal {
+
+void InstallSignalHandlers() {
+    platform::Handle({SIGTERM, SIGHUP, SIGINT}, platform::OnTermination);
+    platform::Handle({SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL}, platform::OnCrash);
+}
+
+}  // namespace quire::terminal

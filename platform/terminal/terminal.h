@@ -1,0 +1,18 @@
+// What the files of the terminal backend share among themselves: the repaint
+// after the terminal changed its size, the key codes looked up at start and the
+// signal handlers that give the terminal back.
+#pragma once
+
+namespace quire::terminal {
+
+// Draws everything shown at the last present afresh (the terminal was resized).
+void RepaintScreen();
+
+// Finds the run-time codes of the Ctrl cursor keys and teaches curses the
+// common sequences the terminal description lacks. Needs curses started.
+void LookUpKeyCodes();
+
+// Makes termination signals and crashes give the terminal back first.
+void InstallSignalHandlers();
+
+}  // namespace quire::terminal
