@@ -42,5 +42,11 @@ void DrawLine(uint16_t line, int row);
 PlainText PlainLine(uint16_t line, bool keepColourCodes);
 // Reads the run at position p of the current chunk; returns the position after it.
 size_t ReadRun(size_t p);
+// Value of the screen-image escape 00h 00h digit: "1" to "5" give 09h, 0Ah, 0Dh,
+// 1Ah and 1Bh, any other digit 00h.
+uint8_t EscapedValue(uint8_t digit);
+// The screen-image test on the byte at position p of the current chunk: sets
+// ScreenImageFlag (and the form ReadRun reads in) and returns it.
+ScreenImageForm ScreenImageTest(size_t p);
 
 }  // namespace quire

@@ -1,0 +1,190 @@
+// DrawLine: one manuscript line decoded straight onto a screen row, with its
+// colours, phrases, Tabs, left margin, sideways shift and continuation marks.
+// Kept apart from PlainLine so that tools reading lines do not pull in the screen.
+#include <algorithm>
+#include <cstring>
+
+#include "manuscript/areas.h"
+#include "manuscript/decode.h"
+#include "manuscript/phrases.h"
+#include "screen/video.h"
+#include "viewer/display.h"
+#include "viewer/window.h"
+
+namespace quire {
+
+namespace {
+
+constexpr int LastColumn = 80;
+constexpr char LeftMark = '\xAE';   // «: part of the line is hidden at the left
+constexpr char RightMark = '\xAF';  // »: the line goes on past column 80
+
+// The line being drawn: where its bytes are read, the column reached and the colour.
+struct LineDraw {
+    int row;
+    size_t p;
+    int col = 1;
+    uint8_t colour;
+    bool image;
+    bool phrases;
+};
+
+// Writes a piece from the column on, cut at column 80.
+void WriteCut(int column, int row, uint8_t attribute, std::string_view piece) {
+    const int room = LastColumn + 1 - column;
+    if (room > 0) WriteAt(column, row, attribute, piece.substr(0, static_cast<size_t>(room)));
+}
+
+// Writes count copies of a character from the column on, cut at column 80.
+void WriteCopies(int column, int row, uint8_t attribute, uint8_t character, int count) {
+    char copies[LastColumn];
+    const int n = std::clamp(count, 0, LastColumn);
+    std::memset(copies, character, static_cast<size_t>(n));
+    WriteCut(column, row, attribute, {copies, static_cast<size_t>(n)});
+}
+
+// The colour a ColourCode switches to.
+uint8_t ColourOf(uint8_t c) {
+    switch (c) {
+        case code::Highlight1On: return Colours.Highlight1Colour;
+        case code::Highlight2On: return Colours.Highlight2Colour;
+        case code::Highlight3On: return Colours.Highlight3Colour;
+        default: return Colours.NormalColour;
+    }
+}
+
+// True for a text-line byte that shows as its own glyph in one column.
+bool DrawsAsItself(uint8_t c, bool phrases) {
+    if (c >= 0x20) return c != code::PageMark && !(phrases && IsPhraseCode(c));
+    return c != CarriageReturn && c != code::Tab && c != code::FormFeed && !IsColourCode(c);
+}
+
+// Columns a text-line byte takes on the screen.
+int ItemWidth(uint8_t c, bool phrases) {
+    if (c == code::Tab) return 8;
+    if (phrases && IsPhraseCode(c)) return static_cast<int>(Phrase(c).size());
+    if (IsColourCode(c) || c == code::PageMark) return 0;
+    return 1;
+}
+
+// Position after the hidden prefix of a text line: "-C-", or "[X" up to and
+// including the first "]" (the whole line when it holds no "]").
+size_t SkipPrefix(size_t p) {
+    if (ChunkByte(p) == '-' && ChunkByte(p + 1) == 'C' && ChunkByte(p + 2) == '-') return p + 3;
+    if (ChunkByte(p) != '[' || ChunkByte(p + 1) != 'X') return p;
+    size_t q = p + 2;
+    while (ChunkByte(q) != ']' && ChunkByte(q) != CarriageReturn) ++q;
+    return ChunkByte(q) == ']' ? q + 1 : q;
+}
+
+// Skips the columns hidden by ColumnOffset; w is the width already in front of
+// the line's bytes. Colour codes met on the way are applied, so the visible part
+// shows the colours it has unshifted. Returns false when nothing is visible.
+bool SkipHidden(LineDraw& d, int w) {
+    const int shift = Window.ColumnOffset;
+    size_t q = d.p;
+    while (ChunkByte(q) != CarriageReturn && w <= shift) {
+        if (d.image) {
+            q = ReadRun(q);
+            w += Decoder.runCount;
+        } else {
+            const uint8_t c = ChunkByte(q++);
+            if (IsColourCode(c)) d.colour = ColourOf(c);
+            w += ItemWidth(c, d.phrases);
+        }
+    }
+    if (ChunkByte(q) == CarriageReturn && w <= shift) return false;
+    d.p = q;
+    d.col = w - shift + 1;
+    // The part of the last skipped item (or of the margin) that reaches into view.
+    const uint8_t attribute = d.image ? Decoder.runAttribute : d.colour;
+    WriteCopies(1, d.row, attribute, Decoder.runCharacter, d.col - 1);
+    return true;
+}
+
+// Draws the runs of a screen-image line; runs past column 80 are read and dropped.
+void DrawRuns(LineDraw& d) {
+    while (ChunkByte(d.p) != CarriageReturn) {
+        d.p = ReadRun(d.p);
+        if (d.col > LastColumn) continue;
+        WriteCopies(d.col, d.row, Decoder.runAttribute, Decoder.runCharacter, Decoder.runCount);
+        d.col = std::min(d.col + Decoder.runCount, LastColumn + 1);
+    }
+}
+
+// Draws a stretch of bytes that show as themselves, starting with the one at p;
+// the stretch is written in one piece straight from the chunk.
+void DrawCharacters(LineDraw& d) {
+    const size_t limit = std::min<size_t>(static_cast<size_t>(LastColumn + 1 - d.col), ChunkSize - d.p);
+    size_t n = 1;
+    while (n < limit && DrawsAsItself(ChunkByte(d.p + n), d.phrases)) ++n;
+    WriteAt(d.col, d.row, d.colour, {reinterpret_cast<const char*>(Manuscript.chunk + d.p), n});
+    d.p += n;
+    d.col += static_cast<int>(n);
+}
+
+// Draws a text line's bytes up to its carriage return or up to the first byte
+// that finds no column left. Returns true when the line is cut at the right edge:
+// it stopped at a byte past column 80, unless that byte was a lone closing "~".
+bool DrawText(LineDraw& d) {
+    for (uint8_t c; (c = ChunkByte(d.p)) != CarriageReturn;) {
+        if (c == code::Tab) {
+            WriteCopies(d.col, d.row, d.colour, ' ', 8);
+            d.col += 8;
+        } else if (d.phrases && IsPhraseCode(c)) {
+            WriteCut(d.col, d.row, d.colour, Phrase(c));
+            d.col += static_cast<int>(Phrase(c).size());
+        } else if (IsColourCode(c)) {
+            d.colour = ColourOf(c);
+        } else if (d.col > LastColumn) {
+            ++d.p;
+            return c != code::PageMark || ChunkByte(d.p) != CarriageReturn;
+        } else if (c == code::FormFeed) {
+            WriteCut(d.col, d.row, d.colour, " ");
+            ++d.col;
+        } else if (c != code::PageMark) {
+            DrawCharacters(d);
+            continue;
+        }
+        ++d.p;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Draws the line over columns 1 to 80 of the row.
+void DrawLine(uint16_t line, int row) {
+    const uint8_t normal = Colours.NormalColour;
+    Decoder.runAttribute = normal;
+    Decoder.runCharacter = ' ';
+    if (line > LineCount()) {
+        WriteCopies(1, row, normal, ' ', LastColumn);
+        return;
+    }
+    SelectChunk(line);
+    LineDraw d{.row = row, .p = LineStart(line), .colour = normal, .image = false, .phrases = false};
+    Decoder.literalLine = PhraseCompression() && ChunkByte(d.p) == code::LiteralLine;
+    if (Decoder.literalLine) ++d.p;
+    d.image = ScreenImageTest(d.p) != ScreenImageForm::None;
+    d.phrases = PhraseCompression() && !Decoder.literalLine;
+    const int margin = d.image ? 0 : LeftMargin();
+    d.p = d.image ? d.p + 1 : SkipPrefix(d.p);
+
+    bool visible = true;
+    if (Window.ColumnOffset > 0) {
+        visible = SkipHidden(d, margin);
+    } else {
+        d.col = margin + 1;
+        WriteCopies(1, row, normal, ' ', margin);
+    }
+    bool cut = false;
+    if (visible && d.image) DrawRuns(d);
+    if (visible && !d.image) cut = DrawText(d);
+    if (cut) WriteAt(LastColumn, row, d.colour, {&RightMark, 1});
+    d.col = std::min(d.col, LastColumn + 1);
+    WriteCopies(d.col, row, d.colour, ' ', LastColumn + 1 - d.col);
+    if (Window.ColumnOffset > 0) WriteAt(1, row, d.colour, {&LeftMark, 1});
+}
+
+}  // namespace quire

@@ -1,0 +1,180 @@
+// The areas inside an executable: the ELF64 section .quire.manuscript found
+// through the section header string table, written in a copy of the viewer that
+// replaces the output in one rename, or read back out of a bound viewer.
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "manuscript/areas.h"
+#include "manuscript/encode.h"
+
+namespace quire::encode {
+
+namespace {
+
+constexpr char SectionName[] = ".quire.manuscript";
+
+// "PATH: reason" for the last failed system call.
+std::string SystemError(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Reads the whole file.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = SystemError("cannot open", path);
+        return false;
+    }
+    bytes.clear();
+    uint8_t buffer[65536];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    if (got < 0) error = SystemError("cannot read", path);
+    close(fd);
+    return got == 0;
+}
+
+// Copies a plain structure out of the file's bytes; false when it lies outside them.
+template <typename T>
+bool ReadAt(const std::vector<uint8_t>& bytes, uint64_t at, T& value) {
+    if (at > bytes.size() || bytes.size() - at < sizeof value) return false;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return true;
+}
+
+// Reads section header i of the file.
+bool SectionHeader(const std::vector<uint8_t>& bytes, const Elf64_Ehdr& file, uint64_t i, Elf64_Shdr& section) {
+    if (file.e_shentsize < sizeof(Elf64_Shdr) || i > UINT64_MAX / file.e_shentsize) return false;
+    const uint64_t at = file.e_shoff + i * file.e_shentsize;
+    return at >= file.e_shoff && ReadAt(bytes, at, section);
+}
+
+// The file offset of the manuscript section, after checking that it is
+// PROGBITS of exactly the areas' size and lies inside the file.
+bool FindManuscriptSection(const std::vector<uint8_t>& bytes, const std::string& path, uint64_t& offset,
+                           std::string& error) {
+    Elf64_Ehdr file;
+    if (!ReadAt(bytes, 0, file) || std::memcmp(file.e_ident, ELFMAG, SELFMAG) != 0 ||
+        file.e_ident[EI_CLASS] != ELFCLASS64 || file.e_ident[EI_DATA] != ELFDATA2LSB) {
+        error = path + " is not a 64-bit little-endian ELF executable";
+        return false;
+    }
+    // Very many sections, or a string table index past the field's range, are
+    // kept in section header 0.
+    Elf64_Shdr first;
+    if (file.e_shoff == 0 || !SectionHeader(bytes, file, 0, first)) {
+        error = path + " has no readable section headers";
+        return false;
+    }
+    const uint64_t count = file.e_shnum != 0 ? file.e_shnum : first.sh_size;
+    const uint64_t namesIndex = file.e_shstrndx != SHN_XINDEX ? file.e_shstrndx : first.sh_link;
+    Elf64_Shdr names;
+    if (namesIndex >= count || !SectionHeader(bytes, file, namesIndex, names) || names.sh_offset > bytes.size() ||
+        bytes.size() - names.sh_offset < names.sh_size) {
+        error = path + " has no readable section name table";
+        return false;
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        Elf64_Shdr section;
+        if (!SectionHeader(bytes, file, i, section)) break;
+        if (section.sh_name >= names.sh_size) continue;
+        const char* name = reinterpret_cast<const char*>(bytes.data() + names.sh_offset + section.sh_name);
+        if (strnlen(name, names.sh_size - section.sh_name) != sizeof SectionName - 1 ||
+            std::memcmp(name, SectionName, sizeof SectionName - 1) != 0)
+            continue;
+        if (section.sh_type != SHT_PROGBITS || section.sh_size != AreasSize) {
+            error = path + ": section " + SectionName + " is not PROGBITS of " + std::to_string(AreasSize) +
+                    " bytes (type " + std::to_string(section.sh_type) + ", " + std::to_string(section.sh_size) +
+                    " bytes)";
+            return false;
+        }
+        if (section.sh_offset > bytes.size() || bytes.size() - section.sh_offset < AreasSize) {
+            error = path + ": section " + SectionName + " lies outside the file";
+            return false;
+        }
+        offset = section.sh_offset;
+        return true;
+    }
+    error = path + " has no section " + SectionName + " (not a quire viewer)";
+    return false;
+}
+
+// Writes all bytes to the file descriptor.
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// The directory part of a path, "." when it has none.
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes the bytes to a temporary file beside the output with the given mode
+// bits and renames it over the output; the temporary file never stays behind.
+bool ReplaceFile(const std::string& outputPath, const std::vector<uint8_t>& bytes, mode_t mode, std::string& error) {
+    std::string temporary = DirectoryOf(outputPath) + "/.quire-bind.XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        error = SystemError("cannot create a temporary file in", DirectoryOf(outputPath));
+        return false;
+    }
+    bool done = WriteAll(fd, bytes) && fchmod(fd, mode) == 0;
+    if (!done) error = SystemError("cannot write", temporary);
+    if (close(fd) != 0 && done) {
+        error = SystemError("cannot write", temporary);
+        done = false;
+    }
+    if (done && rename(temporary.c_str(), outputPath.c_str()) != 0) {
+        error = SystemError("cannot rename the new viewer to", outputPath);
+        done = false;
+    }
+    if (!done) unlink(temporary.c_str());
+    return done;
+}
+
+}  // namespace
+
+// Copies the viewer to outputPath with the areas written over its manuscript section.
+bool BindIntoExecutable(const std::string& viewerPath, const std::string& outputPath,
+                        std::span<const uint8_t> areas, std::string& error) {
+    if (areas.size() != AreasSize) {
+        error = "the areas are " + std::to_string(areas.size()) + " bytes, not " + std::to_string(AreasSize);
+        return false;
+    }
+    struct stat viewer;
+    if (stat(viewerPath.c_str(), &viewer) != 0) {
+        error = SystemError("cannot open", viewerPath);
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    uint64_t offset = 0;
+    if (!ReadWholeFile(viewerPath, bytes, error) || !FindManuscriptSection(bytes, viewerPath, offset, error))
+        return false;
+    std::memcpy(bytes.data() + offset, areas.data(), AreasSize);
+    return ReplaceFile(outputPath, bytes, viewer.st_mode & 07777, error);
+}
+
+// Reads the areas back out of a bound viewer.
+bool ReadAreasFromExecutable(const std::string& path, std::vector<uint8_t>& areas, std::string& error) {
+    std::vector<uint8_t> bytes;
+    uint64_t offset = 0;
+    if (!ReadWholeFile(path, bytes, error) || !FindManuscriptSection(bytes, path, offset, error)) return false;
+    areas.assign(bytes.begin() + static_cast<ptrdiff_t>(offset),
+                 bytes.begin() + static_cast<ptrdiff_t>(offset + AreasSize));
+    return true;
+}
+
+}  // namespace quire::encode
