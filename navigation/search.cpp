@@ -83,9 +83,8 @@ bool AskSearchQuestions() {
 // The share of the range scanned so far, right-aligned in three columns over
 // the blanks of " Searching (    ) ".
 void ShowSearchProgress() {
-    double share = 100.0 * (Search.SearchLine - Range.RangeFirst) / (Range.RangeLast - Range.RangeFirst + 1);
-    auto percent = static_cast<uint16_t>(std::lround(share));
-    WriteAt(13, Video.ScreenRows, Colours.MessageColour, NumberText(percent, 3) + "%");
+    int percent = SearchPercent(Search.SearchLine, Range.RangeFirst, Range.RangeLast);
+    WriteAt(13, Video.ScreenRows, Colours.MessageColour, NumberText(static_cast<uint16_t>(percent), 3) + "%");
 }
 
 // Every 80th line: true when an Esc typed meanwhile stops the search; any other
@@ -208,6 +207,12 @@ void ShowSearchFailure() {
                                    : (Search.SearchGlobal ? "- Global search unsuccessful -"
                                                           : "- Local search unsuccessful -");
     WriteCentred(1, ScreenColumns, Video.ScreenRows, Yellow, Black, message);
+}
+
+// The scan's share of the range at a line, rounded with halves away from zero.
+int SearchPercent(uint16_t line, uint16_t first, uint16_t last) {
+    double share = 100.0 * (line - first) / (last - first + 1);
+    return static_cast<int>(std::lround(share));
 }
 
 // The width of a program line's markup, "[X" up to its first "]", as the window

@@ -19,6 +19,9 @@ extern SearchState Search;
 
 void FindText();
 void ShowSearchFailure();
+// The share of the range first..last scanned when the scan reaches line, to the
+// nearest whole number (halves away from zero).
+int SearchPercent(uint16_t line, uint16_t first, uint16_t last);
 uint8_t ProgramMarkWidth(std::string_view text);
 
 }  // namespace quire
