@@ -1,22 +1,22 @@
-// A fresh start of the screen layer alone for its tests: the headless display
-// reset and the grid, console, cursor and keyboard state at their start values.
+// A fresh start for the screen layer's tests: every module at its start values
+// on a one-line manuscript, then the screen modules initialised as the program
+// does at start (so a monochrome display gets its cursor and field colour).
 #pragma once
+#include <vector>
+
 #include "platform/headless/headless.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/saved_windows.h"
 #include "screen/video.h"
+#include "tests/support/support.h"
 
 namespace quire::test {
 
-// Resets the screen modules and initialises them as the program does at start.
+// Resets every module on a rows x 80 display, in colour or not.
 inline void StartScreen(int rows = 25, bool colour = true) {
-    headless::Reset(rows, colour);
-    Video = {};
-    Video.ScreenRows = rows;
-    Console = {};
-    SavedWindows = {};
-    Keyboard = {};
+    static const std::vector<uint8_t> areas = BuildAreas(TextManuscript({"x"}));
+    FreshStart(areas, rows, colour);
     InitVideo();
     InitSavedWindows();
     InitKeyboard();
