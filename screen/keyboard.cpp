@@ -75,21 +75,28 @@ void RemoveCharAt(Field& field) {
 void EditKey(Field& field, uint8_t scan) {
     const int length = static_cast<int>(field.text.size());
     switch (scan) {
-    case keys::Left:
-        if (field.pos != 1) --field.pos;
-        break;
-    case keys::Right:
-        if (field.pos < field.maxLength && field.pos <= length) ++field.pos;
-        break;
-    case keys::Home: field.pos = 1; break;
-    case keys::End:
-        // A full field puts the cursor on its last character; an empty
-        // field of no width keeps it on the start column.
-        field.pos = length < field.maxLength ? length + 1 : std::max(length, 1);
-        break;
-    case keys::Ins: Keyboard.InsertMode = !Keyboard.InsertMode; break;
-    case keys::Del: RemoveCharAt(field); break;
-    default: return;
+        case keys::Left:
+            if (field.pos != 1) --field.pos;
+            break;
+        case keys::Right:
+            if (field.pos < field.maxLength && field.pos <= length) ++field.pos;
+            break;
+        case keys::Home:
+            field.pos = 1;
+            break;
+        case keys::End:
+            // A full field puts the cursor on its last character; an empty
+            // field of no width keeps it on the start column.
+            field.pos = length < field.maxLength ? length + 1 : std::max(length, 1);
+            break;
+        case keys::Ins:
+            Keyboard.InsertMode = !Keyboard.InsertMode;
+            break;
+        case keys::Del:
+            RemoveCharAt(field);
+            break;
+        default:
+            return;
     }
     PlaceFieldCursor(field);
 }
@@ -167,7 +174,8 @@ std::string EditField(int x, int y, int maxLength, std::string_view initial, uin
     }
     if (termKey == keys::Esc) {
         field.text = original;
-        const size_t padding = static_cast<size_t>(std::max(0, field.maxLength - static_cast<int>(original.size())));
+        const size_t padding =
+            static_cast<size_t>(std::max(0, field.maxLength - static_cast<int>(original.size())));
         WriteField(x, y, original + std::string(padding, ' '));
     }
     return field.text;

@@ -125,7 +125,9 @@ void SetCursorShape(uint8_t startLine, uint8_t endLine) { SavedWindows.shape = {
 bool CursorIsVisible() { return SavedWindows.shape.startLine != 0 || SavedWindows.shape.endLine != 0; }
 
 // Shows the cursor in the display's visible shape.
-void ShowCursor() { SetCursorShape(SavedWindows.VisibleCursorShape.startLine, SavedWindows.VisibleCursorShape.endLine); }
+void ShowCursor() {
+    SetCursorShape(SavedWindows.VisibleCursorShape.startLine, SavedWindows.VisibleCursorShape.endLine);
+}
 
 // Hides the cursor.
 void HideCursor() { SetCursorShape(0, 0); }

@@ -26,9 +26,9 @@ long GridEnd() { return std::clamp(Video.ScreenRows, 0, MaxScreenRows) * ScreenC
 // The part of a run of cells from (column, row) that lies inside the grid: a
 // store never reaches before the grid's start or past its end.
 struct CellRun {
-    int skip;                // cells of the run before the grid's start, not stored
-    int count;               // cells stored
-    platform::Cell* cells;   // where the first stored cell goes
+    int skip;               // cells of the run before the grid's start, not stored
+    int count;              // cells stored
+    platform::Cell* cells;  // where the first stored cell goes
 };
 
 // Clips a run of length cells starting at (column, row) to the grid.
@@ -36,7 +36,8 @@ CellRun ClipRun(int column, int row, int length) {
     const long start = static_cast<long>(row - 1) * ScreenColumns + (column - 1);
     const long skip = std::clamp(-start, 0L, static_cast<long>(length));
     const long count = std::clamp(GridEnd() - start, skip, static_cast<long>(length)) - skip;
-    return {static_cast<int>(skip), static_cast<int>(count), Video.grid.data() + std::clamp(start, 0L, GridEnd())};
+    return {static_cast<int>(skip), static_cast<int>(count),
+            Video.grid.data() + std::clamp(start, 0L, GridEnd())};
 }
 
 // The length RepeatChar gives for a count: its low byte, with anything above 80 as 1.
@@ -48,15 +49,20 @@ int RepeatLength(int count) {
 // The frame characters of a FrameKind; any other kind is its own low byte six times.
 FrameChars FrameCharsOf(int kind) {
     switch (kind) {
-    case 0: return {' ', ' ', ' ', ' ', ' ', ' '};
-    case 1: return {'\xDA', '\xBF', '\xC0', '\xD9', '\xC4', '\xB3'};
-    case 2: return {'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'};
-    case 3: return {'\xD6', '\xB7', '\xD3', '\xBD', '\xC4', '\xBA'};
-    case 4: return {'\xD5', '\xB8', '\xD4', '\xBE', '\xCD', '\xB3'};
-    default: {
-        const char c = static_cast<char>(kind & 0xFF);
-        return {c, c, c, c, c, c};
-    }
+        case 0:
+            return {' ', ' ', ' ', ' ', ' ', ' '};
+        case 1:
+            return {'\xDA', '\xBF', '\xC0', '\xD9', '\xC4', '\xB3'};
+        case 2:
+            return {'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'};
+        case 3:
+            return {'\xD6', '\xB7', '\xD3', '\xBD', '\xC4', '\xBA'};
+        case 4:
+            return {'\xD5', '\xB8', '\xD4', '\xBE', '\xCD', '\xB3'};
+        default: {
+            const char c = static_cast<char>(kind & 0xFF);
+            return {c, c, c, c, c, c};
+        }
     }
 }
 
@@ -112,13 +118,16 @@ void WriteCentred(int left, int right, int row, int fore, int back, std::string_
 std::string RepeatChar(int count, char character) { return std::string(RepeatLength(count), character); }
 
 // Sets destination to count copies of character.
-void FillString(std::string& destination, char character, uint8_t count) { destination.assign(count, character); }
+void FillString(std::string& destination, char character, uint8_t count) {
+    destination.assign(count, character);
+}
 
 // Makes every cell of the rectangle a space in the colour pair, cut at column 80.
 void ClearRect(int left, int top, int right, int bottom, int fore, int back) {
     right = std::min(right, ScreenColumns);
     const uint8_t attribute = MakeAttribute(fore, back);
-    for (int row = top; row <= bottom; ++row) StoreRepeated(left, row, attribute, ' ', RepeatLength(right - left + 1));
+    for (int row = top; row <= bottom; ++row)
+        StoreRepeated(left, row, attribute, ' ', RepeatLength(right - left + 1));
 }
 
 // Gives every cell of the rectangle the colour pair; characters stay.
@@ -170,8 +179,13 @@ int DetectAdapter() { return platform::DisplayHasColour() ? 8 : 7; }
 // True unless the display is monochrome or in the grey text mode 2.
 bool IsColourDisplay() {
     switch (DetectAdapter()) {
-    case 1: case 3: case 5: case 7: return false;
-    default: return GetVideoMode() != 2;
+        case 1:
+        case 3:
+        case 5:
+        case 7:
+            return false;
+        default:
+            return GetVideoMode() != 2;
     }
 }
 

@@ -1,12 +1,12 @@
 // Finding a file along PATH: the current directory first, then PATH in order,
 // names matched in any case, directories and missing entries passed over.
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include "platform/files.h"
 
 namespace quire {
 namespace {
@@ -16,11 +16,12 @@ namespace fs = std::filesystem;
 // A temporary tree; the test runs with its current directory and PATH set
 // and gets both back afterwards.
 class FindAlongPathTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = fs::temp_directory_path() / ("quire-files-" + std::to_string(::getpid()));
         fs::remove_all(root);
-        for (const char* directory : {"cwd", "a", "b", "c/HELP.DOC", "both"}) fs::create_directories(root / directory);
+        for (const char* directory : {"cwd", "a", "b", "c/HELP.DOC", "both"})
+            fs::create_directories(root / directory);
         savedDirectory = fs::current_path();
         fs::current_path(root / "cwd");
         const char* path = std::getenv("PATH");

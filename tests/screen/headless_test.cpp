@@ -1,9 +1,10 @@
 // The headless backend the other tests stand on: its display, its key script
 // with typed-ahead keys, its console lines, its pauses and the end of program.
+#include "platform/headless/headless.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/display.h"
-#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 
@@ -11,7 +12,10 @@ namespace quire {
 namespace {
 
 TEST(Headless, TheDisplayHasTheSizeAndKindGivenToReset) {
-    struct Case { int rows; bool colour; };
+    struct Case {
+        int rows;
+        bool colour;
+    };
     const Case cases[] = {{25, true}, {50, false}, {43, true}};
     for (const Case& c : cases) {
         headless::Reset(c.rows, c.colour);

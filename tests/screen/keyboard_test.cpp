@@ -60,10 +60,10 @@ struct EditCase {
     const char* initial;
     int maxLength;
     std::string script;
-    const char* text;       // returned
+    const char* text;  // returned
     uint8_t termKey;
-    int cursorColumn;       // where the cursor stands at the end
-    const char* shown;      // the cells from column 10 on
+    int cursorColumn;   // where the cursor stands at the end
+    const char* shown;  // the cells from column 10 on
     bool insertAfter = true;
 };
 
@@ -72,30 +72,39 @@ constexpr int FieldX = 10, FieldY = 5;
 const EditCase EditCases[] = {
     {"first letter replaces", "hello", 10, "x\r", "x", 13, 11, "x         ."},
     {"End first keeps", "hello", 10, X(keys::End) + "!\r", "hello!", 13, 16, "hello!...."},
-    {"Home Right then insert", "hello", 10, X(keys::Home) + X(keys::Right) + "X\r", "hXello", 13, 12, "hXello...."},
+    {"Home Right then insert", "hello", 10, X(keys::Home) + X(keys::Right) + "X\r", "hXello", 13, 12,
+     "hXello...."},
     {"Right at the end stays", "hello", 10, X(keys::Right) + "!\r", "hello!", 13, 16, "hello!...."},
     {"Backspace first keeps", "hello", 10, "\b\r", "hell", 13, 14, "hell ....."},
-    {"Backspace in the middle", "hello", 10, X(keys::Left) + X(keys::Left) + "\b\r", "helo", 13, 12, "helo ....."},
+    {"Backspace in the middle", "hello", 10, X(keys::Left) + X(keys::Left) + "\b\r", "helo", 13, 12,
+     "helo ....."},
     {"Backspace at the start", "ab", 10, X(keys::Home) + "\b\r", "ab", 13, 10, "ab........"},
-    {"Del removes under the cursor", "hello", 10, X(keys::Home) + X(keys::Del) + "\r", "ello", 13, 10, "ello ....."},
+    {"Del removes under the cursor", "hello", 10, X(keys::Home) + X(keys::Del) + "\r", "ello", 13, 10,
+     "ello ....."},
     {"Del past the end", "hi", 10, X(keys::Del) + "\r", "hi", 13, 12, "hi ......."},
     {"Left stops at the start", "ab", 10, X(keys::Home) + X(keys::Left) + "X\r", "Xab", 13, 11, "Xab......."},
     {"full initial ignores typing", "abcde", 5, X(keys::Right) + "z\r", "abcde", 13, 15, "abcde....."},
     {"full initial, first letter empties", "abcde", 5, "z\r", "z", 13, 11, "z    ....."},
     {"End on a full field", "abcde", 5, X(keys::End) + "\r", "abcde", 13, 14, "abcde....."},
-    {"End on a full field, overwrite", "abcde", 5, X(keys::End) + X(keys::Ins) + "yz\r", "abcdz", 13, 14, "abcdz.....", false},
+    {"End on a full field, overwrite", "abcde", 5, X(keys::End) + X(keys::Ins) + "yz\r", "abcdz", 13, 14,
+     "abcdz.....", false},
     {"insert refuses a full field", "", 3, "abcd\r", "abc", 13, 12, "abc......."},
     {"insert in the middle of a full field", "abc", 3, X(keys::Home) + "z\r", "abc", 13, 10, "abc......."},
     {"overwrite keeps the last cell", "", 3, X(keys::Ins) + "abcd\r", "abd", 13, 12, "abd.......", false},
-    {"overwrite in the middle", "hello", 10, X(keys::Home) + X(keys::Ins) + "J\r", "Jello", 13, 11, "Jello.....", false},
+    {"overwrite in the middle", "hello", 10, X(keys::Home) + X(keys::Ins) + "J\r", "Jello", 13, 11,
+     "Jello.....", false},
     {"tilde is no text", "hello", 10, "~\r", "hello", 13, 15, "hello....."},
     {"Tab is ignored", "ab", 10, "\tc\r", "abc", 13, 13, "abc......."},
     {"F1 is no text", "ab", 10, X(keys::F1) + "c\r", "abc", 13, 13, "abc......."},
     {"capital H and P are text", "", 10, "HP\r", "HP", 13, 12, "HP        ."},
-    {"Up ends and keeps the edits", "hello", 10, X(keys::End) + "!" + X(keys::Up), "hello!", keys::Up, 16, "hello!...."},
-    {"Down ends and keeps the edits", "hello", 10, "\b" + X(keys::Down), "hell", keys::Down, 14, "hell ....."},
-    {"Esc gives the initial text back", "hello", 8, "ab" + X(keys::Home) + "\x1b", "hello", 27, 18, "hello   .."},
-    {"Esc after deleting", "hello", 8, X(keys::Home) + X(keys::Del) + X(keys::Del) + "\x1b", "hello", 27, 18, "hello   .."},
+    {"Up ends and keeps the edits", "hello", 10, X(keys::End) + "!" + X(keys::Up), "hello!", keys::Up, 16,
+     "hello!...."},
+    {"Down ends and keeps the edits", "hello", 10, "\b" + X(keys::Down), "hell", keys::Down, 14,
+     "hell ....."},
+    {"Esc gives the initial text back", "hello", 8, "ab" + X(keys::Home) + "\x1b", "hello", 27, 18,
+     "hello   .."},
+    {"Esc after deleting", "hello", 8, X(keys::Home) + X(keys::Del) + X(keys::Del) + "\x1b", "hello", 27, 18,
+     "hello   .."},
     {"no width at all", "", 0, X(keys::End) + X(keys::Del) + "a\b\r", "", 13, 10, " ........."},
 };
 
@@ -121,7 +130,10 @@ TEST(EditField, EditsByItsKeys) {
 }
 
 TEST(EditField, ShowsTheFieldCursorOfTheDisplay) {
-    struct Case { bool colour; uint8_t startLine, endLine; };
+    struct Case {
+        bool colour;
+        uint8_t startLine, endLine;
+    };
     const Case cases[] = {{true, 6, 7}, {false, 12, 13}};
     for (const Case& c : cases) {
         test::StartScreen(25, c.colour);
@@ -168,7 +180,8 @@ TEST(PromptField, EditsInFieldColourAndLeavesTheAnswerInTheCallersColour) {
     EXPECT_EQ(termKey, keys::Enter);
     EXPECT_EQ(TextAttribute(), 0xC4);
     EXPECT_EQ(test::RowText(25).substr(0, 16), "Name: oldab     ");
-    for (int column = 1; column <= 14; ++column) EXPECT_EQ(test::AttributeAt(column, 25), 0xC4) << "column " << column;
+    for (int column = 1; column <= 14; ++column)
+        EXPECT_EQ(test::AttributeAt(column, 25), 0xC4) << "column " << column;
 }
 
 TEST(PromptField, UsesTheMonochromeFieldColour) {

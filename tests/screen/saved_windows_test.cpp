@@ -17,7 +17,8 @@ using test::CharAt;
 void FillWithPattern() {
     for (int row = 1; row <= Video.ScreenRows; ++row)
         for (int column = 1; column <= ScreenColumns; ++column)
-            CellAt(column, row) = {static_cast<uint8_t>('A' + (column + row) % 26), static_cast<uint8_t>(row)};
+            CellAt(column, row) = {static_cast<uint8_t>('A' + (column + row) % 26),
+                                   static_cast<uint8_t>(row)};
 }
 
 // The cells of the rows in use.
@@ -26,18 +27,22 @@ std::vector<platform::Cell> ScreenCells() {
 }
 
 bool SameCells(const std::vector<platform::Cell>& a, const std::vector<platform::Cell>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const platform::Cell& x, const platform::Cell& y) {
-        return x.character == y.character && x.attribute == y.attribute;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const platform::Cell& x, const platform::Cell& y) {
+                          return x.character == y.character && x.attribute == y.attribute;
+                      });
 }
 
 class SavedWindowsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { test::StartScreen(); }
 };
 
 TEST_F(SavedWindowsTest, SaveDrawsABoxAndRestorePutsEverythingBack) {
-    struct Case { const char* name; uint8_t startLine, endLine; };
+    struct Case {
+        const char* name;
+        uint8_t startLine, endLine;
+    };
     const Case cases[] = {{"hidden", 0, 0}, {"visible", 6, 7}, {"block", 0, 7}};
     for (const Case& c : cases) {
         test::StartScreen();
@@ -140,7 +145,10 @@ TEST_F(SavedWindowsTest, ScreenCharAtReadsTheCharacterOnly) {
 }
 
 TEST(SavedWindowsCursor, TheVisibleShapeFollowsTheDisplay) {
-    struct Case { bool colour; uint8_t startLine, endLine; };
+    struct Case {
+        bool colour;
+        uint8_t startLine, endLine;
+    };
     const Case cases[] = {{true, 6, 7}, {false, 12, 13}};
     for (const Case& c : cases) {
         test::StartScreen(25, c.colour);

@@ -13,7 +13,7 @@ using test::CharAt;
 using test::RowText;
 
 class VideoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { test::StartScreen(); }
 };
 
@@ -21,8 +21,12 @@ protected:
 std::string Columns(int row, int first, int last) { return RowText(row).substr(first - 1, last - first + 1); }
 
 TEST_F(VideoTest, MakeAttributeIsUnmasked) {
-    struct Case { int fore, back; uint8_t attribute; };
-    const Case cases[] = {{14, 4, 0x4E}, {0, 7, 0x70}, {15, 9, 0x9F}, {7, 0, 0x07}, {16, 0, 0x10}, {0x1FF, 0, 0xFF}, {3, 15, 0xF3}};
+    struct Case {
+        int fore, back;
+        uint8_t attribute;
+    };
+    const Case cases[] = {{14, 4, 0x4E}, {0, 7, 0x70},     {15, 9, 0x9F}, {7, 0, 0x07},
+                          {16, 0, 0x10}, {0x1FF, 0, 0xFF}, {3, 15, 0xF3}};
     for (const Case& c : cases)
         EXPECT_EQ(MakeAttribute(c.fore, c.back), c.attribute) << "fore=" << c.fore << " back=" << c.back;
 }
@@ -79,8 +83,12 @@ TEST_F(VideoTest, WriteCharsAtAndSetAttributesAtStoreHalfACell) {
 }
 
 TEST_F(VideoTest, RepeatCharTakesTheLowByteAndTurnsLongCountsIntoOne) {
-    struct Case { int count; size_t length; };
-    const Case cases[] = {{0, 0}, {1, 1}, {79, 79}, {80, 80}, {81, 1}, {255, 1}, {-1, 1}, {256, 0}, {256 + 80, 80}};
+    struct Case {
+        int count;
+        size_t length;
+    };
+    const Case cases[] = {{0, 0},   {1, 1},  {79, 79}, {80, 80},      {81, 1},
+                          {255, 1}, {-1, 1}, {256, 0}, {256 + 80, 80}};
     for (const Case& c : cases) {
         const std::string text = RepeatChar(c.count, '*');
         EXPECT_EQ(text, std::string(c.length, '*')) << "count=" << c.count;
@@ -96,7 +104,9 @@ TEST_F(VideoTest, FillStringSetsTheWholeDestination) {
 }
 
 TEST_F(VideoTest, WriteCentredPutsTheOddColumnOnTheRight) {
-    struct Case { int left, right, length, column; };
+    struct Case {
+        int left, right, length, column;
+    };
     const Case cases[] = {
         {1, 80, 20, 31}, {1, 80, 21, 30}, {1, 80, 80, 1}, {1, 80, 100, 1},
         {5, 14, 3, 8},   {5, 14, 10, 5},  {5, 14, 12, 5}, {20, 10, 3, 20},
@@ -107,7 +117,8 @@ TEST_F(VideoTest, WriteCentredPutsTheOddColumnOnTheRight) {
         WriteCentred(c.left, c.right, 2, 14, 1, text);
         const int shown = std::min(c.length, 80);
         const std::string row = RowText(2) + RowText(3);
-        EXPECT_EQ(row.find('c'), static_cast<size_t>(c.column - 1)) << "left=" << c.left << " right=" << c.right << " length=" << c.length;
+        EXPECT_EQ(row.find('c'), static_cast<size_t>(c.column - 1))
+            << "left=" << c.left << " right=" << c.right << " length=" << c.length;
         EXPECT_EQ(std::count(row.begin(), row.end(), 'c'), shown) << "length=" << c.length;
         EXPECT_EQ(AttributeAt(c.column, 2), 0x1E);
     }
@@ -149,12 +160,8 @@ TEST_F(VideoTest, DrawFrameDrawsTheBorderOnly) {
     FillRect(1, 1, 10, 6, 7, 0, '.');
     DrawFrame(2, 2, 8, 5, 15, 1, 1);
     const char* expected[] = {
-        "..........",
-        ".\xDA\xC4\xC4\xC4\xC4\xC4\xBF..",
-        ".\xB3.....\xB3..",
-        ".\xB3.....\xB3..",
-        ".\xC0\xC4\xC4\xC4\xC4\xC4\xD9..",
-        "..........",
+        "..........",       ".\xDA\xC4\xC4\xC4\xC4\xC4\xBF..", ".\xB3.....\xB3..",
+        ".\xB3.....\xB3..", ".\xC0\xC4\xC4\xC4\xC4\xC4\xD9..", "..........",
     };
     for (int row = 1; row <= 6; ++row) EXPECT_EQ(Columns(row, 1, 10), expected[row - 1]) << "row " << row;
     EXPECT_EQ(AttributeAt(2, 2), 0x1F);
@@ -163,7 +170,11 @@ TEST_F(VideoTest, DrawFrameDrawsTheBorderOnly) {
 }
 
 TEST_F(VideoTest, FrameKindsChooseTheirCharacters) {
-    struct Case { int kind; const char* corners; char horizontal, vertical; };
+    struct Case {
+        int kind;
+        const char* corners;
+        char horizontal, vertical;
+    };
     const Case cases[] = {
         {0, "    ", ' ', ' '},
         {1, "\xDA\xBF\xC0\xD9", '\xC4', '\xB3'},
@@ -217,7 +228,11 @@ TEST_F(VideoTest, DrawBoxLeavesItsOuterColumnsBlank) {
 }
 
 TEST(VideoDisplay, AnswersFollowTheDisplaysColour) {
-    struct Case { bool colour; int mode, adapter; bool isColour; };
+    struct Case {
+        bool colour;
+        int mode, adapter;
+        bool isColour;
+    };
     const Case cases[] = {{true, 3, 8, true}, {false, 7, 7, false}};
     for (const Case& c : cases) {
         test::StartScreen(25, c.colour);
