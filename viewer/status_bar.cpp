@@ -85,7 +85,8 @@ void ShowPosition() {
 
 // Centres the title of section k between the limits on the title row, after
 // blanking what an older, longer title left there. A title too wide for the
-// limits is cut at the right limit, so it never runs into the hint.
+// limits is cut to end before the right limit, as every title that fits does:
+// it never runs into the hint, and no character of it outlives a later title.
 void ShowSectionName(int k, int left, int right) {
     std::string name(SectionTitle(k));
     TrimRight(name);
@@ -96,7 +97,7 @@ void ShowSectionName(int k, int left, int right) {
     WriteGap(t + 1, x - t - 1);
     WriteGap(x + length, right - (x + length));
     std::string text = std::string(SectionSign) + name;
-    text.resize(std::min<size_t>(text.size(), std::max(right - left + 1, 0)));
+    text.resize(std::min<size_t>(text.size(), std::max(right - left, 0)));
     CentreOnRow(left, right, 1, Colours.StatusColour, text);
 }
 
