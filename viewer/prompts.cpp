@@ -37,7 +37,7 @@ void ShowMessage(std::string_view text) {
 std::string AskString(std::string_view prompt, std::string_view initial) {
     SetTextAttribute(Colours.MessageColour);
     std::string value(initial);
-    PromptField(1, Video.ScreenRows, AnswerFieldWidth, " " + std::string(prompt), value, Prompts.PromptKey);
+    PromptField(1, Video.ScreenRows, AnswerFieldWidth, std::string(" ").append(prompt), value, Prompts.PromptKey);
     HideCursor();
     MoveCursor(1, 1);
     UseNormalColour();
@@ -50,7 +50,7 @@ std::string AskString(std::string_view prompt, std::string_view initial) {
 void AskYesNo(std::string_view question, bool& answer) {
     SetTextAttribute(Colours.MessageColour);
     MoveCursor(1, Video.ScreenRows);
-    WriteAtCursor(" " + std::string(question) + " ? (Y/N) ");
+    WriteAtCursor(std::string(" ").append(question).append(" ? (Y/N) "));
     WriteAtCursor(answer ? "Y " : "N ");
     MoveCursor(CursorColumn() - 2, Video.ScreenRows);
     ShowCursor();
