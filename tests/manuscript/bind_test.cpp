@@ -1,0 +1,171 @@
+// The areas in a real linked executable: bound into a copy of the viewer and
+// read back, the section of this very test program, and every refusal, after
+// which no temporary file stays behind.
+#include <elf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "manuscript_fixture.h"
+
+namespace quire::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The built quire-unbound when the build directory is known, else this program.
+std::string ViewerPath() {
+    if (const char* dir = std::getenv("QUIRE_BUILD_DIR")) {
+        const std::string unbound = std::string(dir) + "/quire-unbound";
+        if (access(unbound.c_str(), X_OK) == 0) return unbound;
+    }
+    return "/proc/self/exe";
+}
+
+std::vector<uint8_t> FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A scratch directory of its own for each test.
+class Bind : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/quire-bind-test-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        encode::ManuscriptContent content = Content({Encoded("Bound line one"), Encoded("and two")});
+        content.title = "Bound";
+        areas = BuildAreas(content);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Names of the files in the scratch directory.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir;
+    std::vector<uint8_t> areas;
+};
+
+TEST_F(Bind, BoundViewerReadsBack) {
+    const std::string viewer = ViewerPath();
+    const fs::path output = dir / "quire";
+    std::string error;
+    ASSERT_TRUE(encode::BindIntoExecutable(viewer, output, areas, error)) << error;
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(encode::ReadAreasFromExecutable(output, back, error)) << error;
+    EXPECT_EQ(back, areas);
+    EXPECT_EQ(Files(), std::vector<std::string>{"quire"}) << "no temporary file left";
+
+    struct stat from, to;
+    ASSERT_EQ(stat(viewer.c_str(), &from), 0);
+    ASSERT_EQ(stat(output.c_str(), &to), 0);
+    EXPECT_EQ(to.st_mode & 07777, from.st_mode & 07777);
+    const std::vector<uint8_t> before = FileBytes(viewer), after = FileBytes(output);
+    ASSERT_EQ(before.size(), after.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+    EXPECT_GT(changed, 0u);
+    EXPECT_LE(changed, AreasSize) << "only the manuscript section changes";
+
+    // Bound again over the existing output, and in place over itself.
+    areas[offset::ManuscriptTitle + 1] = 'R';
+    ASSERT_TRUE(encode::BindIntoExecutable(viewer, output, areas, error)) << error;
+    ASSERT_TRUE(encode::BindIntoExecutable(output, output, areas, error)) << error;
+    ASSERT_TRUE(encode::ReadAreasFromExecutable(output, back, error)) << error;
+    EXPECT_EQ(back, areas);
+    EXPECT_EQ(Files(), std::vector<std::string>{"quire"});
+}
+
+TEST_F(Bind, OwnSectionHoldsTheEmbeddedAreas) {
+    std::vector<uint8_t> own;
+    std::string error;
+    ASSERT_TRUE(encode::ReadAreasFromExecutable("/proc/self/exe", own, error)) << error;
+    EXPECT_TRUE(std::equal(own.begin(), own.end(), QuireManuscript));
+}
+
+// Changes the manuscript section's header in a copy of the viewer.
+void PatchSection(std::vector<uint8_t>& bytes, uint32_t type, uint64_t size) {
+    Elf64_Ehdr file;
+    std::memcpy(&file, bytes.data(), sizeof file);
+    Elf64_Shdr names;
+    std::memcpy(&names, bytes.data() + file.e_shoff + file.e_shstrndx * file.e_shentsize, sizeof names);
+    for (int i = 0; i < file.e_shnum; ++i) {
+        uint8_t* at = bytes.data() + file.e_shoff + i * file.e_shentsize;
+        Elf64_Shdr section;
+        std::memcpy(&section, at, sizeof section);
+        if (std::string_view(reinterpret_cast<const char*>(bytes.data() + names.sh_offset + section.sh_name)) !=
+            ".quire.manuscript")
+            continue;
+        section.sh_type = type;
+        section.sh_size = size;
+        std::memcpy(at, &section, sizeof section);
+        return;
+    }
+    FAIL() << "no manuscript section to patch";
+}
+
+TEST_F(Bind, RefusalsLeaveNothingBehind) {
+    const std::vector<uint8_t> viewer = FileBytes(ViewerPath());
+    std::vector<uint8_t> wrongSize = viewer, wrongType = viewer;
+    PatchSection(wrongSize, SHT_PROGBITS, AreasSize - 1);
+    PatchSection(wrongType, SHT_NOBITS, AreasSize);
+    WriteBytes(dir / "wrong-size", wrongSize);
+    WriteBytes(dir / "wrong-type", wrongType);
+    WriteBytes(dir / "text", {'h', 'e', 'l', 'l', 'o'});
+    WriteBytes(dir / "output", {'o', 'l', 'd'});
+    struct Refusal {
+        std::string viewer, output, message;
+        size_t areasSize = AreasSize;
+    };
+    const std::vector<Refusal> cases = {
+        {dir / "text", dir / "output", "is not a 64-bit little-endian ELF executable"},
+        {"/usr/bin/true", dir / "output", "has no section .quire.manuscript"},
+        {dir / "wrong-size", dir / "output", "is not PROGBITS of 165984 bytes (type 1, 165983 bytes)"},
+        {dir / "wrong-type", dir / "output", "is not PROGBITS of 165984 bytes (type 8, 165984 bytes)"},
+        {dir / "missing", dir / "output", "cannot open"},
+        {ViewerPath(), dir / "no-such-dir" / "quire", "cannot create a temporary file in"},
+        {ViewerPath(), dir / "output", "the areas are 100 bytes, not 165984", 100},
+    };
+    for (const Refusal& c : cases) {
+        std::string error;
+        std::vector<uint8_t> bytes = areas;
+        bytes.resize(c.areasSize);
+        EXPECT_FALSE(encode::BindIntoExecutable(c.viewer, c.output, bytes, error)) << c.viewer;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.viewer << ": " << error;
+        EXPECT_EQ(Files(), (std::vector<std::string>{"output", "text", "wrong-size", "wrong-type"})) << c.viewer;
+        EXPECT_EQ(FileBytes(dir / "output"), (std::vector<uint8_t>{'o', 'l', 'd'})) << c.viewer;
+        if (c.viewer == ViewerPath()) continue;  // a sound viewer reads back
+        std::vector<uint8_t> back;
+        EXPECT_FALSE(encode::ReadAreasFromExecutable(c.viewer, back, error)) << c.viewer;
+    }
+}
+
+TEST_F(Bind, FailedWriteRemovesTheTemporaryFile) {
+    // A directory in place of the output: the rename fails after the copy is written.
+    fs::create_directory(dir / "taken");
+    fs::create_directory(dir / "taken" / "inside");
+    std::string error;
+    EXPECT_FALSE(encode::BindIntoExecutable(ViewerPath(), dir / "taken", areas, error));
+    EXPECT_NE(error.find("cannot rename the new viewer to"), std::string::npos) << error;
+    EXPECT_EQ(Files(), std::vector<std::string>{"taken"});
+}
+
+}  // namespace
+}  // namespace quire::test
