@@ -1,0 +1,191 @@
+// The inline markup of a source line: UTF-8 in, code page 437 bytes out, and
+// the brace tokens. Knows nothing of what a line is; the parser gives the
+// items their meaning in a text line, a picture row or a header string.
+#include "tools/quire-bind/markup.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "manuscript/decode.h"
+#include "platform/cp437.h"
+
+namespace quire::bind {
+
+namespace {
+
+constexpr unsigned ValueCap = 99999;
+
+// The value of a hexadecimal digit, or -1.
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads digits of the base from position at up to a closing brace; the token's
+// length, or 0 when what follows is not digits and "}".
+size_t ReadNumber(std::string_view text, size_t at, int base, unsigned& value) {
+    value = 0;
+    size_t i = at;
+    for (int digit; i < text.size() && (digit = HexDigit(text[i])) >= 0 && digit < base; ++i)
+        value = std::min(value * static_cast<unsigned>(base) + static_cast<unsigned>(digit), ValueCap);
+    if (i == at || i >= text.size() || text[i] != '}') return 0;
+    return i + 1;
+}
+
+// A token made of a kind and a number read from position at.
+Token NumberToken(std::string_view text, size_t at, int base, TokenKind kind) {
+    Token token;
+    if ((token.length = ReadNumber(text, at, base, token.value)) != 0) token.kind = kind;
+    return token;
+}
+
+// Decodes the UTF-8 sequence at position i; -1 when it is not UTF-8.
+long DecodeUtf8(std::string_view text, size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    int extra = lead < 0x80 ? 0 : lead >= 0xC2 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2
+              : lead >= 0xF0 && lead < 0xF5                   ? 3
+                                                              : -1;
+    if (extra < 0 || text.size() - i <= static_cast<size_t>(extra)) return -1;
+    long codePoint = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+        if ((next & 0xC0) != 0x80) return -1;
+        codePoint = codePoint << 6 | (next & 0x3F);
+    }
+    const long smallest[] = {0, 0x80, 0x800, 0x10000};
+    if (codePoint < smallest[extra] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint < 0xE000))
+        return -1;
+    i += static_cast<size_t>(extra) + 1;
+    return codePoint;
+}
+
+// "U+00E9 'é'" for a message.
+std::string DescribeCodePoint(char32_t codePoint) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(codePoint));
+    std::string text = hex;
+    if (codePoint >= 0x20 && codePoint != 0x7F) {
+        text += " '";
+        AppendUtf8(text, codePoint);
+        text += "'";
+    }
+    return text;
+}
+
+}  // namespace
+
+// The token that text begins with: {{} {1} {/1} {#65} {#x41} {=1F} {*12}.
+Token ReadToken(std::string_view text) {
+    if (text.size() < 3 || text[0] != '{') return {};
+    const char second = text[1];
+    if (second == '{' && text[2] == '}') return {TokenKind::Brace, '{', 3};
+    if (second >= '1' && second <= '3' && text[2] == '}')
+        return {TokenKind::HighlightOn, static_cast<unsigned>(second - '0'), 3};
+    if (second == '/' && text.size() >= 4 && text[2] >= '1' && text[2] <= '3' && text[3] == '}')
+        return {TokenKind::HighlightOff, static_cast<unsigned>(text[2] - '0'), 4};
+    if (second == '#' && text[2] == 'x') return NumberToken(text, 3, 16, TokenKind::Byte);
+    if (second == '#') return NumberToken(text, 2, 10, TokenKind::Byte);
+    if (second == '=') return NumberToken(text, 2, 16, TokenKind::Attribute);
+    if (second == '*') return NumberToken(text, 2, 10, TokenKind::Count);
+    return {};
+}
+
+// Starts reading the line at a byte position, counting the columns before it.
+ItemReader ReadItemsFrom(std::string_view line, size_t position) {
+    ItemReader reader{line, 0, 1};
+    while (reader.position < position && reader.position < line.size()) {
+        if (DecodeUtf8(line, reader.position) < 0) ++reader.position;
+        ++reader.column;
+    }
+    return reader;
+}
+
+// Reads the next character, control character or token of the line.
+bool NextItem(ItemReader& reader, SourceItem& item, std::string& error) {
+    std::string_view line = reader.line;
+    if (reader.position >= line.size()) return false;
+    item = SourceItem{};
+    item.column = reader.column;
+    const Token token = line[reader.position] == '{' ? ReadToken(line.substr(reader.position)) : Token{};
+    if (token.kind != TokenKind::None) {
+        reader.position += token.length;
+        reader.column += static_cast<int>(token.length);
+        item.value = token.value;
+        switch (token.kind) {
+            case TokenKind::Brace: item.kind = ItemKind::Character; break;
+            case TokenKind::HighlightOn: item.kind = ItemKind::HighlightOn; break;
+            case TokenKind::HighlightOff: item.kind = ItemKind::HighlightOff; break;
+            case TokenKind::Byte: item.kind = ItemKind::Character, item.byNumber = true; break;
+            case TokenKind::Attribute: item.kind = ItemKind::Attribute; break;
+            case TokenKind::Count: item.kind = ItemKind::Count; break;
+            case TokenKind::None: break;
+        }
+        if (token.value > 255) {
+            error = "the number in " + std::string(line.substr(reader.position - token.length, token.length)) +
+                    " is above 255";
+            return false;
+        }
+        return true;
+    }
+    const long codePoint = DecodeUtf8(line, reader.position);
+    ++reader.column;
+    if (codePoint < 0) {
+        error = "the text is not UTF-8 here";
+        return false;
+    }
+    if (codePoint < 0x20 || codePoint == 0x7F) {
+        item.kind = ItemKind::Control;
+        item.value = static_cast<unsigned>(codePoint);
+        return true;
+    }
+    const int byte = platform::Cp437FromUnicode(static_cast<char32_t>(codePoint));
+    if (byte < 0) {
+        error = "the character " + DescribeCodePoint(static_cast<char32_t>(codePoint)) +
+                " has no code page 437 form";
+        return false;
+    }
+    item.value = static_cast<unsigned>(byte);
+    return true;
+}
+
+// Appends a code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t codePoint) {
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | codePoint >> 6);
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xE0 | codePoint >> 12);
+        out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | codePoint >> 18);
+        out += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+// The colour code that switches a highlight (1 to 3) on or off.
+uint8_t HighlightCode(bool on, unsigned highlight) {
+    const uint8_t onCodes[] = {code::Highlight1On, code::Highlight2On, code::Highlight3On};
+    const uint8_t offCodes[] = {code::Highlight1Off, code::Highlight2Off, code::Highlight3Off};
+    return on ? onCodes[highlight - 1] : offCodes[highlight - 1];
+}
+
+// The highlight (1 to 3) a colour code switches.
+unsigned HighlightOfCode(uint8_t code) {
+    for (unsigned highlight = 1; highlight <= 3; ++highlight)
+        if (code == HighlightCode(true, highlight) || code == HighlightCode(false, highlight)) return highlight;
+    return 0;
+}
+
+// True for the codes that switch a highlight on.
+bool IsHighlightOnCode(uint8_t code) {
+    return code == code::Highlight1On || code == code::Highlight2On || code == code::Highlight3On;
+}
+
+}  // namespace quire::bind

@@ -1,0 +1,594 @@
+// Reading an author's source text into encoded manuscript content. One pass
+// over the source lines sorts them into directives, text lines and picture
+// rows; text lines are encoded at the end, once the compression setting is
+// known. Every fault, and every limit passed, is a message naming its place.
+#include "tools/quire-bind/source.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <regex>
+
+#include "manuscript/areas.h"
+#include "platform/cp437.h"
+#include "tools/quire-bind/markup.h"
+
+namespace quire::bind {
+
+namespace {
+
+constexpr size_t MaxDecodedLength = 255;
+constexpr unsigned MaxLeftMargin = 79;
+constexpr unsigned MaxSchemeNumber = 18;
+constexpr unsigned MaxOutputPermission = 2;
+
+enum class Directive {
+    Title, Scheme, Colours, MenuHeading, MenuScheme, MenuColours, Section, Info,
+    Output, Margin, Compression, Picture, End, Comment
+};
+
+struct DirectiveName {
+    std::string_view name;
+    Directive directive;
+    bool once;  // may be given only once
+};
+
+constexpr DirectiveName Directives[] = {
+    {"title", Directive::Title, true},          {"scheme", Directive::Scheme, true},
+    {"colours", Directive::Colours, true},      {"menu-heading", Directive::MenuHeading, false},
+    {"menu-scheme", Directive::MenuScheme, true}, {"menu-colours", Directive::MenuColours, true},
+    {"section", Directive::Section, false},     {"info", Directive::Info, false},
+    {"output", Directive::Output, true},        {"margin", Directive::Margin, true},
+    {"compression", Directive::Compression, true}, {"picture", Directive::Picture, false},
+    {"end", Directive::End, false},             {"comment", Directive::Comment, false},
+};
+
+// A line of the manuscript as the source gives it.
+struct ManuscriptLine {
+    bool picture = false;
+    std::string bytes;  // a text line's bytes, or a picture row already encoded
+    int sourceLine = 0;
+};
+
+struct SourceReader {
+    const SourceOptions* options = nullptr;
+    BoundSource* result = nullptr;
+    int lineNumber = 0;  // the source line being read
+    std::vector<ManuscriptLine> lines;
+    std::vector<int> titleAt, sectionAt, infoAt, headingAt;  // source lines, for the limits
+    size_t pendingSections = 0;  // sections that wait for their first line
+    bool untitledSection = false;
+    std::vector<std::pair<std::string_view, int>> givenAt;  // once-only directives seen
+    bool inPicture = false;
+    ScreenImageForm pictureForm = ScreenImageForm::Nul;
+    uint8_t pictureAttribute = 0x07;
+    int pictureLine = 0;
+    std::optional<std::regex> sectionsFrom;
+};
+
+// Records a fault at a column of the current source line (0: the whole line).
+bool Fail(SourceReader& reader, int column, const std::string& message) {
+    std::string place = reader.options->fileName + ":" + std::to_string(reader.lineNumber);
+    if (column > 0) place += ":" + std::to_string(column);
+    reader.result->errors.push_back(place + ": " + message);
+    return false;
+}
+
+// "byte 03h" for a message.
+std::string ByteName(unsigned byte) {
+    char text[16];
+    std::snprintf(text, sizeof text, "byte %02Xh", byte);
+    return text;
+}
+
+// "5 over the 30 allowed" for a length or count that passed its limit.
+std::string OverLimit(size_t size, size_t allowed) {
+    return NumberText(size - allowed) + " over the " + NumberText(allowed) + " allowed";
+}
+
+// Why a character (not written by number) cannot stand in a text line, or empty.
+std::string TextLineMeaning(unsigned byte) {
+    if (IsColourCode(static_cast<uint8_t>(byte))) {
+        const bool on = IsHighlightOnCode(static_cast<uint8_t>(byte));
+        const std::string highlight = std::to_string(HighlightOfCode(static_cast<uint8_t>(byte)));
+        return "switches highlight " + highlight + (on ? " on" : " off") + " in a text line: write {" +
+               (on ? "" : "/") + highlight + "} for that; the character itself can be shown in a picture";
+    }
+    if (byte == code::Tab) return "a Tab in a text line; the character itself can be shown in a picture";
+    if (byte == code::FormFeed)
+        return "a form feed in a text line; the character itself can be shown in a picture";
+    if (byte == CarriageReturn) return "a carriage return, which no text line can hold; it can be in a picture";
+    return {};
+}
+
+// Reads a header string (a title, heading or Info line) from a byte position.
+bool ReadString(SourceReader& reader, std::string_view line, size_t start, std::string& bytes) {
+    ItemReader items = ReadItemsFrom(line, start);
+    SourceItem item;
+    std::string error;
+    while (NextItem(items, item, error)) {
+        if (item.kind == ItemKind::Control) {
+            return Fail(reader, item.column,
+                        "control character " + ByteName(item.value) + " in a title, heading or Info line: write {#" +
+                            std::to_string(item.value) + "} if that byte is meant");
+        }
+        if (item.kind != ItemKind::Character)
+            return Fail(reader, item.column, "only characters and {#N} can be in a title, heading or Info line");
+        bytes += static_cast<char>(item.value);
+    }
+    return error.empty() || Fail(reader, item.column, error);
+}
+
+// Reads a header string and checks it against its capacity.
+bool ReadLimitedString(SourceReader& reader, std::string_view line, size_t start, int capacity,
+                       const char* what, std::string& bytes) {
+    if (!ReadString(reader, line, start, bytes)) return false;
+    if (bytes.size() <= static_cast<size_t>(capacity)) return true;
+    return Fail(reader, 0,
+                std::string(what) + " is " + NumberText(bytes.size()) + " characters, " +
+                    OverLimit(bytes.size(), static_cast<size_t>(capacity)));
+}
+
+// Reads a text line (from a byte position) into its bytes, colour codes included.
+bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std::string& bytes) {
+    ItemReader items = ReadItemsFrom(line, start);
+    SourceItem item;
+    std::string error;
+    size_t tabs = 0;
+    while (NextItem(items, item, error)) {
+        switch (item.kind) {
+            case ItemKind::HighlightOn:
+            case ItemKind::HighlightOff:
+                bytes += static_cast<char>(HighlightCode(item.kind == ItemKind::HighlightOn, item.value));
+                break;
+            case ItemKind::Control:
+                if (item.value != code::Tab && item.value != code::FormFeed) {
+                    return Fail(reader, item.column,
+                                "control character " + ByteName(item.value) + " in a text line: write {#" +
+                                    std::to_string(item.value) + "} if that byte is meant");
+                }
+                tabs += item.value == code::Tab;
+                bytes += static_cast<char>(item.value);
+                break;
+            case ItemKind::Character:
+                if (item.value == CarriageReturn)
+                    return Fail(reader, item.column, ByteName(item.value) + " is " + TextLineMeaning(item.value));
+                if (!item.byNumber && !TextLineMeaning(item.value).empty()) {
+                    std::string glyph;
+                    AppendUtf8(glyph, platform::Cp437Glyphs[item.value]);
+                    return Fail(reader, item.column,
+                                "the character '" + glyph + "' is " + ByteName(item.value) + ", which " +
+                                    (IsColourCode(static_cast<uint8_t>(item.value)) ? "" : "is ") +
+                                    TextLineMeaning(item.value));
+                }
+                tabs += item.value == code::Tab;
+                bytes += static_cast<char>(item.value);
+                break;
+            case ItemKind::Attribute:
+            case ItemKind::Count:
+                return Fail(reader, item.column, "{=HH} and {*N} belong in a picture row");
+        }
+    }
+    if (!error.empty()) return Fail(reader, item.column, error);
+    if (!bytes.empty() && (bytes[0] == code::NulForm || bytes[0] == code::EscForm)) {
+        return Fail(reader, 0,
+                    "a text line cannot begin with " + ByteName(static_cast<uint8_t>(bytes[0])) +
+                        ": it would be read as a picture row");
+    }
+    if (bytes.starts_with("[X") && bytes.find(']', 2) == std::string::npos)
+        return Fail(reader, 0, "a program line ([X...) needs its closing \"]\"");
+    const size_t decoded = bytes.size() + 7 * tabs;
+    if (decoded > MaxDecodedLength) {
+        return Fail(reader, 0,
+                    "the line is " + NumberText(decoded) + " characters long after decoding (a Tab counts 8), " +
+                        OverLimit(decoded, MaxDecodedLength));
+    }
+    return true;
+}
+
+// Reads a picture row (from a byte position) into an encoded screen-image line.
+bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, std::string& encoded) {
+    struct Cell {
+        uint8_t attribute, character;
+        int count;  // -1: written bare, one cell that may join its like
+    };
+    std::vector<Cell> cells;
+    uint8_t attribute = reader.pictureAttribute;
+    ItemReader items = ReadItemsFrom(line, start);
+    SourceItem item;
+    std::string error;
+    while (NextItem(items, item, error)) {
+        switch (item.kind) {
+            case ItemKind::Character:
+                cells.push_back({attribute, static_cast<uint8_t>(item.value), -1});
+                break;
+            case ItemKind::Control:
+                return Fail(reader, item.column,
+                            "control character " + ByteName(item.value) + " in a picture row: write {#" +
+                                std::to_string(item.value) + "} for that byte");
+            case ItemKind::HighlightOn:
+            case ItemKind::HighlightOff:
+                return Fail(reader, item.column, "highlights do not apply in a picture: colour its cells with {=HH}");
+            case ItemKind::Attribute:
+                if (reader.pictureForm == ScreenImageForm::Nul) {
+                    return Fail(reader, item.column,
+                                "this picture is drawn in the normal colour: give @picture an attribute "
+                                "(such as @picture 07) to colour its cells");
+                }
+                attribute = static_cast<uint8_t>(item.value);
+                break;
+            case ItemKind::Count:
+                if (cells.empty() || cells.back().count >= 0)
+                    return Fail(reader, item.column, "{*N} repeats the one character before it, and there is none");
+                cells.back().count = static_cast<int>(item.value);
+                break;
+        }
+    }
+    if (!error.empty()) return Fail(reader, item.column, error);
+    std::vector<encode::ImageRun> runs;
+    bool lastBare = false;
+    size_t width = 0;
+    for (const Cell& cell : cells) {
+        const bool bare = cell.count < 0;
+        if (bare && lastBare && runs.back().character == cell.character && runs.back().attribute == cell.attribute &&
+            runs.back().count < 255) {
+            ++runs.back().count;
+        } else {
+            runs.push_back({cell.attribute, cell.character, static_cast<uint8_t>(bare ? 1 : cell.count)});
+        }
+        lastBare = bare;
+        width += bare ? 1 : static_cast<size_t>(cell.count);
+    }
+    if (width > MaxDecodedLength) {
+        return Fail(reader, 0,
+                    "the picture row is " + NumberText(width) + " characters wide, " +
+                        OverLimit(width, MaxDecodedLength));
+    }
+    encoded = encode::EncodeScreenImageLine(reader.pictureForm, runs);
+    return true;
+}
+
+// Adds a line to the manuscript; the sections waiting for a line begin at it.
+void AddManuscriptLine(SourceReader& reader, bool picture, std::string bytes) {
+    reader.lines.push_back({picture, std::move(bytes), reader.lineNumber});
+    const auto number = static_cast<uint16_t>(std::min<size_t>(reader.lines.size(), 0xFFFF));
+    auto& sectionLines = reader.result->content.sectionLines;
+    std::fill(sectionLines.end() - static_cast<long>(reader.pendingSections), sectionLines.end(), number);
+    reader.pendingSections = 0;
+}
+
+// Starts a section at the next manuscript line.
+void AddSection(SourceReader& reader, std::string title, bool titled) {
+    if (titled && reader.untitledSection) {
+        Fail(reader, 0,
+             "a section with a title cannot follow one without: title i names section i, so the "
+             "untitled sections come last");
+        return;
+    }
+    reader.untitledSection = !titled;
+    if (titled) {
+        reader.result->content.sectionTitles.push_back(std::move(title));
+        reader.titleAt.push_back(reader.lineNumber);
+    }
+    reader.result->content.sectionLines.push_back(0);
+    reader.sectionAt.push_back(reader.lineNumber);
+    ++reader.pendingSections;
+}
+
+// Reads the numbers of a directive's argument, decimal or hexadecimal (with an
+// optional "h"), exactly count of them, each at most max.
+bool ReadNumbers(SourceReader& reader, std::string_view argument, int column, int base, size_t count,
+                 unsigned max, std::vector<unsigned>& values) {
+    size_t i = 0;
+    while (i < argument.size()) {
+        if (argument[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const size_t begin = i;
+        while (i < argument.size() && argument[i] != ' ') ++i;
+        std::string_view word = argument.substr(begin, i - begin);
+        if (base == 16 && word.size() > 1 && (word.back() == 'h' || word.back() == 'H')) word.remove_suffix(1);
+        unsigned value = 0;
+        bool good = !word.empty() && word.size() <= 5;
+        for (char c : word) {
+            const int digit = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                            : base == 16 && c >= 'A' && c <= 'F'                              ? c - 'A' + 10
+                                                                                              : -1;
+            good = good && digit >= 0;
+            value = value * static_cast<unsigned>(base) + static_cast<unsigned>(std::max(digit, 0));
+        }
+        const int at = column + static_cast<int>(begin);
+        if (!good) {
+            return Fail(reader, at,
+                        "\"" + std::string(argument.substr(begin, i - begin)) + "\" is not a " +
+                            (base == 16 ? "hexadecimal" : "decimal") + " number");
+        }
+        if (value > max) {
+            char limit[16];
+            std::snprintf(limit, sizeof limit, base == 16 ? "%02Xh" : "%u", max);
+            return Fail(reader, at, std::string(argument.substr(begin, i - begin)) + " is above " + limit +
+                                        ", the largest allowed here");
+        }
+        values.push_back(value);
+    }
+    if (values.size() == count) return true;
+    return Fail(reader, column,
+                "this directive takes " + std::to_string(count) + (count == 1 ? " number" : " numbers") + ", not " +
+                    std::to_string(values.size()));
+}
+
+// Reads a directive that takes numbers into the content's bytes.
+void ReadByteDirective(SourceReader& reader, std::string_view argument, int column, int base, unsigned max,
+                       std::initializer_list<uint8_t*> fields) {
+    std::vector<unsigned> values;
+    if (!ReadNumbers(reader, argument, column, base, fields.size(), max, values)) return;
+    size_t k = 0;
+    for (uint8_t* field : fields) *field = static_cast<uint8_t>(values[k++]);
+}
+
+// True, and a fault recorded, when a once-only directive was given before.
+bool GivenBefore(SourceReader& reader, std::string_view name) {
+    for (const auto& [seen, line] : reader.givenAt) {
+        if (seen == name) {
+            Fail(reader, 1, "@" + std::string(name) + " is given a second time; the first is on line " +
+                                std::to_string(line));
+            return true;
+        }
+    }
+    reader.givenAt.emplace_back(name, reader.lineNumber);
+    return false;
+}
+
+// Reads one directive line ("@name argument").
+void ReadDirective(SourceReader& reader, std::string_view line) {
+    size_t end = 1;
+    while (end < line.size() && ((line[end] >= 'a' && line[end] <= 'z') || line[end] == '-')) ++end;
+    const std::string_view name = line.substr(1, end - 1);
+    const DirectiveName* found = nullptr;
+    for (const DirectiveName& directive : Directives)
+        if (directive.name == name) found = &directive;
+    if (found == nullptr || (end < line.size() && line[end] != ' ')) {
+        Fail(reader, 1,
+             "unknown directive \"" + std::string(line.substr(0, line.find(' '))) +
+                 "\" (a text line that begins with \"@\" is written \"@@\")");
+        return;
+    }
+    if (found->once && GivenBefore(reader, name)) return;
+    const size_t start = std::min(end + 1, line.size());
+    const std::string_view argument = line.substr(start);
+    const int column = static_cast<int>(start) + 1;
+    encode::ManuscriptContent& content = reader.result->content;
+    switch (found->directive) {
+        case Directive::Title:
+            content.title.clear();
+            ReadLimitedString(reader, line, start, TitleCapacity, "the title", content.title);
+            break;
+        case Directive::Scheme:
+            ReadByteDirective(reader, argument, column, 10, MaxSchemeNumber, {&content.schemeNumber});
+            break;
+        case Directive::Colours:
+            ReadByteDirective(reader, argument, column, 16, 0xFF,
+                              {&content.statusColour, &content.normalColour, &content.highlight1Colour,
+                               &content.highlight2Colour, &content.highlight3Colour});
+            break;
+        case Directive::MenuHeading: {
+            std::string heading;
+            ReadLimitedString(reader, line, start, HeadingCapacity, "the menu heading", heading);
+            content.menuHeadings.push_back(heading);
+            reader.headingAt.push_back(reader.lineNumber);
+            break;
+        }
+        case Directive::MenuScheme:
+            ReadByteDirective(reader, argument, column, 10, 0xFF, {&content.menuColourScheme});
+            break;
+        case Directive::MenuColours:
+            ReadByteDirective(reader, argument, column, 16, 0xFF, {&content.menuColour, &content.menuBarColour});
+            break;
+        case Directive::Section: {
+            std::string title;
+            ReadLimitedString(reader, line, start, SectionTitleCapacity, "the section title", title);
+            AddSection(reader, title, !argument.empty());
+            break;
+        }
+        case Directive::Info: {
+            std::string info;
+            ReadLimitedString(reader, line, start, InfoLineCapacity, "the Info line", info);
+            content.infoLines.push_back(info);
+            reader.infoAt.push_back(reader.lineNumber);
+            break;
+        }
+        case Directive::Output:
+            ReadByteDirective(reader, argument, column, 10, MaxOutputPermission, {&content.outputPermission});
+            break;
+        case Directive::Margin:
+            ReadByteDirective(reader, argument, column, 10, MaxLeftMargin, {&content.leftMargin});
+            break;
+        case Directive::Compression:
+            if (argument == "on" || argument == "off")
+                content.phraseCompression = argument == "on";
+            else
+                Fail(reader, column, "@compression takes \"on\" or \"off\"");
+            break;
+        case Directive::Picture: {
+            uint8_t attribute = 0x07;
+            reader.pictureForm = ScreenImageForm::Nul;
+            if (!argument.empty()) {
+                ReadByteDirective(reader, argument, column, 16, 0xFF, {&attribute});
+                reader.pictureForm = ScreenImageForm::Esc;
+            }
+            reader.pictureAttribute = attribute;
+            reader.inPicture = true;
+            reader.pictureLine = reader.lineNumber;
+            break;
+        }
+        case Directive::End:
+            Fail(reader, 1, "@end without a @picture before it");
+            break;
+        case Directive::Comment:
+            break;
+    }
+}
+
+// True when the line is a directive: "@" and a lower-case letter.
+bool IsDirective(std::string_view line) { return line.size() >= 2 && line[0] == '@' && line[1] >= 'a' && line[1] <= 'z'; }
+
+// Starts a section at a text line that the --sections-from expression matches.
+// Its title is the expression's first group, or else the whole line, without
+// the blanks around it.
+void AddMatchedSection(SourceReader& reader, std::string_view line, size_t start) {
+    const std::string_view text = line.substr(start);
+    std::match_results<std::string_view::const_iterator> match;
+    if (!std::regex_search(text.begin(), text.end(), match, *reader.sectionsFrom)) return;
+    size_t first = start, last = line.size();
+    if (match.size() > 1 && match[1].matched) {
+        first = start + static_cast<size_t>(match.position(1));
+        last = first + static_cast<size_t>(match.length(1));
+    }
+    while (first < last && (line[first] == ' ' || line[first] == '\t')) ++first;
+    while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t')) --last;
+    std::string title;
+    if (!ReadString(reader, line.substr(0, last), first, title)) return;
+    if (title.size() > static_cast<size_t>(SectionTitleCapacity)) {
+        Fail(reader, 0,
+             "the section title that --sections-from finds here is " + NumberText(title.size()) + " characters, " +
+                 OverLimit(title.size(), SectionTitleCapacity) +
+                 "; a group in parentheses in the expression can choose a shorter title");
+    }
+    AddSection(reader, title, true);
+}
+
+// Reads a text line (from a byte position) into the manuscript.
+void ReadText(SourceReader& reader, std::string_view line, size_t start) {
+    std::string bytes;
+    if (!ReadTextLine(reader, line, start, bytes)) bytes.clear();
+    if (reader.sectionsFrom) AddMatchedSection(reader, line, start);
+    AddManuscriptLine(reader, false, std::move(bytes));
+}
+
+// Reads one line of the source, which has no line end.
+void ReadSourceLine(SourceReader& reader, std::string_view line) {
+    const bool escaped = line.starts_with("@@");
+    if (reader.inPicture) {
+        if (line.substr(0, line.find_last_not_of(' ') + 1) == "@end") {
+            reader.inPicture = false;
+        } else if (!escaped && IsDirective(line)) {
+            Fail(reader, 1, "only @end can stand inside a picture (the picture began on line " +
+                                std::to_string(reader.pictureLine) + ")");
+        } else {
+            std::string encoded;
+            ReadPictureRow(reader, line, escaped ? 1 : 0, encoded);
+            AddManuscriptLine(reader, true, std::move(encoded));
+        }
+    } else if (!escaped && IsDirective(line)) {
+        ReadDirective(reader, line);
+    } else {
+        ReadText(reader, line, escaped ? 1 : 0);
+    }
+}
+
+// Checks a count against its limit, naming where the first one over was given.
+void CheckCount(SourceReader& reader, const std::vector<int>& givenAt, size_t allowed, const char* what) {
+    if (givenAt.size() <= allowed) return;
+    reader.lineNumber = givenAt[allowed];
+    Fail(reader, 0,
+         std::string("too many ") + what + ": " + NumberText(givenAt.size()) + ", " +
+             OverLimit(givenAt.size(), allowed) + " (the first one over is here)");
+}
+
+// The checks that need the whole source: open pictures and sections, and the counts.
+void CheckWholeSource(SourceReader& reader) {
+    if (reader.inPicture) {
+        reader.lineNumber = reader.pictureLine;
+        Fail(reader, 0, "the picture that begins here has no @end");
+    }
+    if (reader.pendingSections > 0) {
+        reader.lineNumber = reader.sectionAt[reader.sectionAt.size() - reader.pendingSections];
+        Fail(reader, 0, "the section that begins here has no line after it");
+    }
+    const std::string& file = reader.options->fileName;
+    if (reader.lines.empty()) reader.result->errors.push_back(file + ": the manuscript has no lines");
+    if (reader.lines.size() > static_cast<size_t>(MaxLines)) {
+        reader.result->errors.push_back(file + ": too many lines: " + NumberText(reader.lines.size()) + ", " +
+                                       OverLimit(reader.lines.size(), MaxLines));
+    }
+    CheckCount(reader, reader.titleAt, MaxSectionTitles, "section titles");
+    CheckCount(reader, reader.sectionAt, MaxSections, "sections");
+    CheckCount(reader, reader.infoAt, MaxInfoLines, "Info lines");
+    CheckCount(reader, reader.headingAt, MaxMenuHeadings, "menu headings");
+}
+
+// Encodes every line, now that the compression setting is known.
+void EncodeLines(SourceReader& reader) {
+    encode::ManuscriptContent& content = reader.result->content;
+    content.lines.reserve(reader.lines.size());
+    for (ManuscriptLine& line : reader.lines) {
+        std::string encoded, error;
+        if (line.picture) {
+            encoded = std::move(line.bytes);
+            reader.result->plainBytes += encoded.size();
+        } else {
+            reader.result->plainBytes += line.bytes.size();
+            if (!encode::EncodeTextLine(line.bytes, content.phraseCompression, encoded, error)) {
+                reader.lineNumber = line.sourceLine;
+                Fail(reader, 0, error);
+            }
+        }
+        reader.result->encodedBytes += encoded.size();
+        content.lines.push_back(std::move(encoded));
+    }
+}
+
+}  // namespace
+
+// A count with thousands separators: 16,800.
+std::string NumberText(size_t count) {
+    const std::string digits = std::to_string(count);
+    std::string text;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+// What a source without directives binds to: scheme 0, no titles, phrases on,
+// printing and sending to a file allowed.
+encode::ManuscriptContent SourceDefaults() {
+    encode::ManuscriptContent content;
+    content.outputPermission = 2;
+    content.phraseCompression = true;
+    return content;
+}
+
+// Reads a whole source text: line by line, then the whole-source checks, then the encoding.
+BoundSource ReadSource(std::string_view text, const SourceOptions& options) {
+    BoundSource result;
+    result.content = SourceDefaults();
+    SourceReader reader;
+    reader.options = &options;
+    reader.result = &result;
+    if (!options.sectionsFrom.empty()) {
+        try {
+            reader.sectionsFrom.emplace(options.sectionsFrom, std::regex::ECMAScript | std::regex::optimize);
+        } catch (const std::regex_error& fault) {
+            result.errors.push_back("--sections-from: \"" + options.sectionsFrom +
+                                    "\" is not a regular expression: " + fault.what());
+            return result;
+        }
+    }
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
+    while (!text.empty()) {
+        const size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        ++reader.lineNumber;
+        ReadSourceLine(reader, line);
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    CheckWholeSource(reader);
+    EncodeLines(reader);
+    return result;
+}
+
+}  // namespace quire::bind

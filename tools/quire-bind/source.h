@@ -1,0 +1,35 @@
+// Reading an author's source text (docs/authoring.md): directives, text lines
+// with their inline markup and screen pictures, into the content of the
+// manuscript areas with every line encoded. Faults name file, line and column.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "manuscript/encode.h"
+
+namespace quire::bind {
+
+struct SourceOptions {
+    std::string fileName;      // names the source in messages
+    std::string sectionsFrom;  // a regular expression: text lines it matches start sections
+};
+
+struct BoundSource {
+    encode::ManuscriptContent content;
+    size_t plainBytes = 0;            // the lines' bytes before phrase compression
+    size_t encodedBytes = 0;          // and after
+    std::vector<std::string> errors;  // empty when the source can be bound
+};
+
+// A count with thousands separators, for messages: 16,800.
+std::string NumberText(size_t count);
+
+// What a source without directives binds to; the dump leaves these unsaid.
+encode::ManuscriptContent SourceDefaults();
+
+// Reads a whole source text.
+BoundSource ReadSource(std::string_view text, const SourceOptions& options);
+
+}  // namespace quire::bind
