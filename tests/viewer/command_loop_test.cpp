@@ -3,6 +3,7 @@
 // question and Q, checked on the grid.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,20 @@ TEST_F(CommandLoopTest, StartUpShowsTheFirstPageOrTheMenu) {
     Load(Manuscript100(2));
     RunKeys();
     EXPECT_NE(RowText(1).substr(0, 4), "Loop");  // the section menu, waiting
+}
+
+TEST_F(CommandLoopTest, ExhaustedMemoryEndsTheProgramWith203) {
+    Load(Manuscript100());
+    RunKeys();
+    std::new_handler handler = std::get_new_handler();
+    ASSERT_NE(handler, nullptr);
+    try {
+        handler();
+        ADD_FAILURE() << "the handler returned";
+    } catch (const headless::ProgramEnded& ended) {
+        EXPECT_EQ(ended.exitCode, 203);
+    }
+    std::set_new_handler(nullptr);
 }
 
 }  // namespace
