@@ -2,12 +2,15 @@
 // giving it back, each cell's code page 437 glyph and PC attribute as curses
 // characters, colours and video attributes, and only the changed cells sent.
 #define NCURSES_WIDECHAR 1
+#include "platform/display.h"
+
 #include <curses.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +18,6 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/display.h"
 #include "platform/terminal/terminal.h"
 
 namespace quire::platform {
@@ -31,9 +33,11 @@ struct TerminalDisplay {
     bool open = false;
     int rows = 0;
     bool utf8 = false;
-    // Colour pairs: foreground and background colours they span (16 or 8), or
-    // 0 and 0 for a monochrome display that gets no colour at all.
-    int foreColours = 0, backColours = 0;
+    // Colours the pairs span: 16, or 8 (bright foregrounds as bold, bright
+    // backgrounds as dark ones), or 0 for a monochrome display without colour.
+    int colours = 0;
+    std::array<int, 256> pairs{};  // pair of foreground * 16 + background, 0 while unused
+    int nextPair = 1;
     std::vector<Cell> shown;  // what the terminal shows, row after row
     bool shownValid = false;  // false: the next present draws every cell
     int cursorColumn = 1, cursorRow = 1;
@@ -42,7 +46,9 @@ struct TerminalDisplay {
 TerminalDisplay Terminal;
 
 // True when two cells show alike.
-bool SameCell(const Cell& a, const Cell& b) { return a.character == b.character && a.attribute == b.attribute; }
+bool SameCell(const Cell& a, const Cell& b) {
+    return a.character == b.character && a.attribute == b.attribute;
+}
 
 // The ANSI colour of a PC colour number: the same colours in another order.
 short AnsiColour(int pcColour) {
@@ -51,22 +57,28 @@ short AnsiColour(int pcColour) {
     return static_cast<short>(Order[pcColour & 7] + (pcColour & 8));
 }
 
-// Sets up one pair for every foreground and background the terminal can show,
-// choosing as many of the 16 colours as its pairs allow. Pair 0 stays the
-// terminal's default.
-void SetUpColourPairs() {
-    if (COLORS >= 16 && COLOR_PAIRS > 16 * 16) {
-        Terminal.foreColours = 16, Terminal.backColours = 16;
-    } else if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
-        Terminal.foreColours = 16, Terminal.backColours = 8;
-    } else if (COLORS >= 8 && COLOR_PAIRS > 8 * 8) {
-        Terminal.foreColours = 8, Terminal.backColours = 8;
-    } else {
-        return;
+// Chooses the colours the pairs span: all 16, or the dark 8 on a terminal of
+// 8 colours. None when there are not enough colours or pairs.
+void ChooseColours() {
+    if (COLORS < 8 || COLOR_PAIRS < 2) return;
+    Terminal.colours = COLORS >= 16 ? 16 : 8;
+}
+
+// The colour pair of a foreground and background (both within the chosen
+// colours), set up on first use: a terminal of 64 or 256 pairs has one too few
+// for every combination, and a screen seldom needs them all. Pair 0 stays the
+// terminal's default. When the pairs run out, a pair of the same background.
+int PairFor(int fore, int back) {
+    int& pair = Terminal.pairs[fore * 16 + back];
+    if (pair != 0) return pair;
+    if (Terminal.nextPair < COLOR_PAIRS) {
+        pair = Terminal.nextPair++;
+        init_extended_pair(pair, AnsiColour(fore), AnsiColour(back));
+        return pair;
     }
-    for (int fore = 0; fore < Terminal.foreColours; ++fore)
-        for (int back = 0; back < Terminal.backColours; ++back)
-            init_extended_pair(1 + fore * Terminal.backColours + back, AnsiColour(fore), AnsiColour(back));
+    for (int other = 0; other < Terminal.colours; ++other)
+        if (Terminal.pairs[other * 16 + back] != 0) return Terminal.pairs[other * 16 + back];
+    return 1;
 }
 
 struct CellLook {
@@ -80,18 +92,18 @@ CellLook LookOf(uint8_t attribute) {
     int fore = attribute & 0x0F;
     int back = attribute >> 4;
     CellLook look;
-    if (Terminal.foreColours == 0) {  // as a monochrome adapter shows it
+    if (Terminal.colours == 0) {  // as a monochrome adapter shows it
         if (back != 0) look.attrs |= A_REVERSE;
         if (fore & 8) look.attrs |= A_BOLD;
         if (back == 0 && (fore & 7) == 1) look.attrs |= A_UNDERLINE;
         return look;
     }
-    if (Terminal.foreColours == 8 && fore >= 8) {
-        look.attrs |= A_BOLD;
-        fore -= 8;
+    if (Terminal.colours == 8) {
+        if (fore >= 8) look.attrs |= A_BOLD;
+        fore &= 7;
+        back &= 7;
     }
-    if (Terminal.backColours == 8) back &= 7;
-    look.pair = 1 + fore * Terminal.backColours + back;
+    look.pair = PairFor(fore, back);
     return look;
 }
 
@@ -108,12 +120,14 @@ wchar_t PlainStandIn(uint8_t byte) {
 
 // Puts one cell into curses' picture of the screen.
 void DrawCell(int index, const Cell& cell) {
-    wchar_t text[2] = {Terminal.utf8 ? static_cast<wchar_t>(Cp437Glyphs[cell.character]) : PlainStandIn(cell.character),
-                       L'\0'};
+    wchar_t text[2] = {
+        Terminal.utf8 ? static_cast<wchar_t>(Cp437Glyphs[cell.character]) : PlainStandIn(cell.character),
+        L'\0'};
     CellLook look = LookOf(cell.attribute);
     cchar_t character;
     setcchar(&character, text, look.attrs, 0, look.pair != 0 ? &look.pair : nullptr);
-    mvadd_wch(index / Columns, index % Columns, &character);  // ERR for the bottom-right cell, drawn all the same
+    mvadd_wch(index / Columns, index % Columns,
+              &character);  // ERR for the bottom-right cell, drawn all the same
 }
 
 // Places the terminal's cursor and sends curses' picture to the terminal.
@@ -165,7 +179,7 @@ bool StartCurses(std::string& error) {
     const char* noColour = std::getenv("NO_COLOR");
     if (has_colors() && (noColour == nullptr || *noColour == '\0')) {
         start_color();
-        SetUpColourPairs();
+        ChooseColours();
     }
     Terminal.rows = std::min(LINES, MaximumRows);
     terminal::LookUpKeyCodes();
@@ -192,7 +206,7 @@ bool OpenDisplay(std::string& error) {
 
 int DisplayRows() { return Terminal.rows; }
 
-bool DisplayHasColour() { return Terminal.foreColours != 0; }
+bool DisplayHasColour() { return Terminal.colours != 0; }
 
 void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible) {
     if (!Terminal.open) return;
@@ -228,7 +242,8 @@ void RepaintScreen() {
     using platform::Terminal;
     if (!Terminal.open) return;
     clearok(curscr, TRUE);
-    for (size_t i = 0; i < Terminal.shown.size(); ++i) platform::DrawCell(static_cast<int>(i), Terminal.shown[i]);
+    for (size_t i = 0; i < Terminal.shown.size(); ++i)
+        platform::DrawCell(static_cast<int>(i), Terminal.shown[i]);
     platform::SendScreen();
 }
 

@@ -23,15 +23,15 @@ struct KeyRow {
 // Function and cursor keys with fixed curses codes. A shifted cursor key gives
 // the scan code of the plain one, as on the PC.
 constexpr KeyRow FixedKeys[] = {
-    {KEY_HOME, keys::Home},     {KEY_UP, keys::Up},          {KEY_PPAGE, keys::PgUp},
-    {KEY_LEFT, keys::Left},     {KEY_RIGHT, keys::Right},    {KEY_END, keys::End},
-    {KEY_DOWN, keys::Down},     {KEY_NPAGE, keys::PgDn},     {KEY_IC, keys::Ins},
-    {KEY_DC, keys::Del},        {KEY_BTAB, keys::ShiftTab},  {KEY_A1, keys::Home},
-    {KEY_A3, keys::PgUp},       {KEY_C1, keys::End},         {KEY_C3, keys::PgDn},
-    {KEY_SHOME, keys::Home},    {KEY_SR, keys::Up},          {KEY_SPREVIOUS, keys::PgUp},
-    {KEY_SLEFT, keys::Left},    {KEY_SRIGHT, keys::Right},   {KEY_SEND, keys::End},
-    {KEY_SF, keys::Down},       {KEY_SNEXT, keys::PgDn},     {KEY_SIC, keys::Ins},
-    {KEY_SDC, keys::Del},       {KEY_F(11), 0x85},           {KEY_F(12), 0x86},
+    {KEY_HOME, keys::Home},  {KEY_UP, keys::Up},         {KEY_PPAGE, keys::PgUp},
+    {KEY_LEFT, keys::Left},  {KEY_RIGHT, keys::Right},   {KEY_END, keys::End},
+    {KEY_DOWN, keys::Down},  {KEY_NPAGE, keys::PgDn},    {KEY_IC, keys::Ins},
+    {KEY_DC, keys::Del},     {KEY_BTAB, keys::ShiftTab}, {KEY_A1, keys::Home},
+    {KEY_A3, keys::PgUp},    {KEY_C1, keys::End},        {KEY_C3, keys::PgDn},
+    {KEY_SHOME, keys::Home}, {KEY_SR, keys::Up},         {KEY_SPREVIOUS, keys::PgUp},
+    {KEY_SLEFT, keys::Left}, {KEY_SRIGHT, keys::Right},  {KEY_SEND, keys::End},
+    {KEY_SF, keys::Down},    {KEY_SNEXT, keys::PgDn},    {KEY_SIC, keys::Ins},
+    {KEY_SDC, keys::Del},    {KEY_F(11), 0x85},          {KEY_F(12), 0x86},
 };
 
 // The ten function keys alone and with a modifier: the first curses number of
@@ -68,8 +68,9 @@ std::optional<platform::KeyEvent> FunctionKey(int code, const RuntimeKeyCodes& c
         if (n >= 0 && n < 10) return Extended(static_cast<uint8_t>(group.firstScan + n));
     }
     const KeyRow runtimeKeys[] = {
-        {codes.ctrlLeft, keys::CtrlLeft}, {codes.ctrlRight, keys::CtrlRight}, {codes.ctrlEnd, keys::CtrlEnd},
-        {codes.ctrlPgDn, keys::CtrlPgDn}, {codes.ctrlHome, keys::CtrlHome},   {codes.ctrlPgUp, keys::CtrlPgUp},
+        {codes.ctrlLeft, keys::CtrlLeft}, {codes.ctrlRight, keys::CtrlRight},
+        {codes.ctrlEnd, keys::CtrlEnd},   {codes.ctrlPgDn, keys::CtrlPgDn},
+        {codes.ctrlHome, keys::CtrlHome}, {codes.ctrlPgUp, keys::CtrlPgUp},
     };
     for (const KeyRow& row : runtimeKeys)
         if (row.curses != 0 && row.curses == code) return Extended(row.scan);

@@ -2,6 +2,8 @@
 // no key comes), the Esc-then-letter form of Alt, the keys read ahead by the
 // zero-time test, and the key codes that differ from terminal to terminal.
 #define NCURSES_WIDECHAR 1
+#include "platform/keyboard.h"
+
 #include <curses.h>
 #include <term.h>
 
@@ -11,7 +13,6 @@
 #include <deque>
 #include <optional>
 
-#include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/terminal/key_decode.h"
 #include "platform/terminal/terminal.h"

@@ -1,15 +1,17 @@
 // The process's own ends on a real terminal: plain console lines in UTF-8, the
 // exit with its code, and the signals after which the terminal is given back.
+#include "platform/process.h"
+
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
-#include <unistd.h>
 
 #include "platform/cp437.h"
 #include "platform/display.h"
-#include "platform/process.h"
 #include "platform/terminal/terminal.h"
 
 namespace quire::platform {

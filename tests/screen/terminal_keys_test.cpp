@@ -100,10 +100,10 @@ TEST(TerminalKeys, EventsBecomeTheirPcCodes) {
 TEST(TerminalKeys, EventsWithoutAPcKeyGiveNothing) {
     const CursesKey cases[] = {
         Code(KEY_RESIZE), Code(KEY_MOUSE), Code(KEY_F(23)), Code(KEY_F(35)), Code(KEY_F(59)),
-        Char(0),          // Ctrl-Space
-        Char(0x4E2D),     // a character code page 437 lacks
-        Char(0x85),       // a C1 control
-        Code(0x226),      // a run-time code not looked up
+        Char(0),       // Ctrl-Space
+        Char(0x4E2D),  // a character code page 437 lacks
+        Char(0x85),    // a C1 control
+        Code(0x226),   // a run-time code not looked up
     };
     for (const CursesKey& event : cases)
         EXPECT_FALSE(KeyFromCurses(event, Runtime).has_value())
@@ -112,7 +112,7 @@ TEST(TerminalKeys, EventsWithoutAPcKeyGiveNothing) {
 
 TEST(TerminalKeys, EscThenALetterIsAltWithThePcScanCode) {
     const std::pair<char, uint8_t> cases[] = {
-        {'q', 0x10}, {'p', 0x19}, {'a', 0x1E}, {'l', 0x26}, {'z', 0x2C},
+        {'q', 0x10}, {'p', 0x19},       {'a', 0x1E},       {'l', 0x26}, {'z', 0x2C},
         {'m', 0x32}, {'c', keys::AltC}, {'C', keys::AltC}, {'i', 0x17}, {'h', 0x23},
     };
     for (auto [letter, scan] : cases) {
@@ -125,11 +125,12 @@ TEST(TerminalKeys, EscThenALetterIsAltWithThePcScanCode) {
 
 TEST(TerminalKeys, EscThenAnythingElseStaysTwoKeys) {
     const platform::KeyEvent cases[] = {
-        {'1', false}, {'[', false}, {keys::Esc, false}, {keys::Enter, false}, {0x82, false},
-        {keys::Up, true},  // the scan code of Up is the code of H: still no Alt-H
+        {'1', false},  {'[', false},     {keys::Esc, false}, {keys::Enter, false},
+        {0x82, false}, {keys::Up, true},  // the scan code of Up is the code of H: still no Alt-H
     };
     for (const platform::KeyEvent& follower : cases)
-        EXPECT_FALSE(AltKey(follower).has_value()) << "follower " << int(follower.code) << " " << follower.extended;
+        EXPECT_FALSE(AltKey(follower).has_value())
+            << "follower " << int(follower.code) << " " << follower.extended;
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+// The end-to-end harness: a program started in a pseudo-terminal of a chosen
+// size, its output read back through libvterm as the screen a user would see,
+// keys sent as a terminal sends them, and the exit status at the end.
+//
+// Typical use:
+//     e2e::Session quire({});                          // build/quire, 80x25, colour
+//     ASSERT_TRUE(quire.WaitForText(" L: ")) << quire.ScreenText();
+//     quire.Press(VTERM_KEY_PAGEDOWN);                 // or Send("\x1b[6~"), Type('q')
+//     ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(25).find("48") !=
+//     std::string::npos; })); EXPECT_EQ(quire.Cell(1, 25).back, 7);            // colours as palette indices
+//     quire.Type('q');
+//     EXPECT_EQ(quire.WaitForExit(), 0);
+//
+// Every wait first waits for its condition, then for the program to fall quiet
+// (40 ms without output), so that a test reads a finished screen. Rows and
+// columns count from 1, as on the viewer's own grid.
+#pragma once
+#include <sys/types.h>
+#include <vterm.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quire::e2e {
+
+// The build directory (QUIRE_BUILD_DIR) and the viewer with the default
+// manuscript in it (build/quire).
+std::string BuildDir();
+std::string QuirePath();
+
+struct Options {
+    std::string program;  // empty: QuirePath()
+    std::vector<std::string> arguments;
+    int rows = 25;
+    int columns = 80;
+    bool noColour = false;                // NO_COLOR=1 in the program's environment
+    std::string term = "xterm-256color";  // TERM
+    std::string lang = "C.UTF-8";         // LANG; LC_* and LINES/COLUMNS are removed
+    std::string directory;                // working directory; empty: the build directory
+    std::string stdoutFile;               // when set, standard output goes to this file instead
+};
+
+// One cell as the terminal shows it. Colours are palette indices (0-7 from
+// SGR 30-37, 8-15 from 90-97, or 38;5;n), -1 for the terminal's default.
+struct ScreenCell {
+    char32_t glyph = U' ';  // a cell never written or erased reads as a space
+    int fore = -1, back = -1;
+    bool bold = false, underline = false, reverse = false;
+};
+
+// A program running in a pseudo-terminal. It is killed if still running when
+// the session ends. A failure to start fails the test.
+struct Session {
+    explicit Session(const Options& options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Reads output until the condition holds and the program has fallen quiet.
+    // False when the time ran out (or the program ended) with the condition false.
+    bool WaitFor(const std::function<bool(const Session&)>& condition, int timeoutMs = 5000);
+    // WaitFor the UTF-8 text anywhere on the screen.
+    bool WaitForText(std::string_view text, int timeoutMs = 5000);
+
+    // Keys: raw bytes, or a key or character as the terminal (libvterm, in the
+    // modes the program has set) encodes it.
+    void Send(std::string_view bytes);
+    void Press(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
+    void Type(char32_t character, VTermModifier modifiers = VTERM_MOD_NONE);
+    // Gives the terminal a new size, as a user dragging its window does.
+    void Resize(int rows, int columns);
+
+    ScreenCell Cell(int column, int row) const;
+    std::string RowText(int row) const;  // the row's glyphs in UTF-8, every column
+    std::string ScreenText() const;      // every row, each ended by '\n': for failure messages
+    bool Contains(std::string_view text) const;
+    bool CursorVisible() const;
+    int CursorColumn() const;
+    int CursorRow() const;
+    bool AltScreen() const;             // the alternate screen is in use now
+    bool AltScreenEverUsed() const;     // it was entered at some time
+    const std::string& Output() const;  // every byte the program wrote
+
+    // Waits for the program to end: its exit code, 128 + the signal that ended
+    // it, or -1 when it was still running after the time.
+    int WaitForExit(int timeoutMs = 5000);
+    pid_t Pid() const;
+    int Rows() const;
+    int Columns() const;
+
+    // libvterm's callbacks reach the session through these.
+    void OnTerminalProperty(VTermProp property, const VTermValue& value);
+    void OnTerminalAnswer(const char* bytes, size_t length);
+
+  private:
+    bool Pump(int timeoutMs);  // reads what came within the time; false when nothing did
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int rows_, columns_;
+    VTerm* vterm_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    std::string output_;
+    bool hungUp_ = false;  // the program's side of the terminal is closed
+    bool reaped_ = false;
+    int exitCode_ = -1;
+    bool cursorVisible_ = true, altScreen_ = false, altScreenEverUsed_ = false;
+};
+
+// A program run without any terminal: standard input from /dev/null,
+// standard output and error captured.
+struct PipedRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+PipedRun RunWithoutTerminal(const std::string& program, const std::vector<std::string>& arguments);
+
+// A fresh directory under /tmp, removed with all it holds at the end.
+struct TempDirectory {
+    TempDirectory();
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+    std::string path;
+};
+
+// A copy of build/quire in the directory with the areas bound into it (fails
+// the test when binding fails). Returns the copy's path.
+std::string BindViewer(const std::vector<uint8_t>& areas, const std::string& directory);
+
+// The UTF-8 form of a code point.
+std::string Utf8(char32_t point);
+
+}  // namespace quire::e2e
