@@ -70,7 +70,8 @@ size_t ReadRun(size_t p) {
     return p;
 }
 
-// The line's plain text, at most 255 characters, with or without its colour codes.
+// The line's plain text, at most 255 characters, with or without its colour
+// codes. Reading ends once the text is full: the rest would be dropped.
 PlainText PlainLine(uint16_t line, bool keepColourCodes) {
     PlainText text;
     if (line > LineCount()) return text;
@@ -78,7 +79,7 @@ PlainText PlainLine(uint16_t line, bool keepColourCodes) {
     size_t p = LineStart(line);
     if (ScreenImageTest(p) != ScreenImageForm::None) {
         ++p;
-        while (ChunkByte(p) != CarriageReturn) {
+        while (ChunkByte(p) != CarriageReturn && text.length < sizeof text.chars) {
             p = ReadRun(p);
             const uint8_t character = Decoder.runCharacter < 0x20 ? ' ' : Decoder.runCharacter;
             AppendCopies(text, static_cast<char>(character), Decoder.runCount);
@@ -88,7 +89,7 @@ PlainText PlainLine(uint16_t line, bool keepColourCodes) {
     Decoder.literalLine = PhraseCompression() && ChunkByte(p) == code::LiteralLine;
     if (Decoder.literalLine) ++p;
     const bool phrases = PhraseCompression() && !Decoder.literalLine;
-    for (uint8_t c; (c = ChunkByte(p)) != CarriageReturn; ++p) {
+    for (uint8_t c; (c = ChunkByte(p)) != CarriageReturn && text.length < sizeof text.chars; ++p) {
         if (c == code::Tab) {
             AppendCopies(text, ' ', 8);
         } else if (phrases && IsPhraseCode(c)) {

@@ -214,7 +214,7 @@ bool PackAreas(const ManuscriptContent& content, std::vector<uint8_t>& areas, Pa
                std::string& error) {
     if (!CheckLimits(content, error)) return false;
     std::vector<std::string_view> lines(content.lines.begin(), content.lines.end());
-    if (lines.empty()) lines.emplace_back();  // a manuscript holds at least one line
+    if (lines.empty()) lines.emplace_back("");  // a manuscript holds at least one line
     std::vector<uint8_t> packed(AreasSize, 0);
     std::fill(packed.begin() + HeaderSize, packed.end(), static_cast<uint8_t>(' '));
     report = {};

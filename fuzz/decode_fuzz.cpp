@@ -1,0 +1,26 @@
+// Fuzzing the two readers of the manuscript: any input becomes a full areas
+// image (repeated to its size, or cut), and every line is drawn and decoded.
+// Input byte 0, a header byte the viewer never reads, is the sideways shift.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "manuscript/areas.h"
+#include "manuscript/decode.h"
+#include "screen/video.h"
+#include "viewer/window.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Exactly the areas' size on the heap, so that AddressSanitizer sees any read past them.
+    std::vector<uint8_t> areas(quire::AreasSize, 0);
+    for (size_t i = 0; size > 0 && i < areas.size(); ++i) areas[i] = data[i % size];
+    quire::UseManuscript(areas.data());
+    quire::Window.ColumnOffset = areas[0];  // LeftMargin is header byte 1, taken as it stands
+    quire::Video.ScreenRows = 25;
+    for (int line = 1; line <= quire::MaxLines + 1; ++line) {
+        quire::DrawLine(static_cast<uint16_t>(line), 1 + line % 25);
+        quire::PlainLine(static_cast<uint16_t>(line), true);
+        quire::PlainLine(static_cast<uint16_t>(line), false);
+    }
+    return 0;
+}
