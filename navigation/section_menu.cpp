@@ -48,6 +48,7 @@ struct MenuOrnament {
     std::string right;  // 19 characters
 };
 
+// The menu foreground and background: MenuColour's low and high four bits.
 int MenuFore() { return Menu.MenuColour & 0x0F; }
 int MenuBack() { return Menu.MenuColour >> 4; }
 
@@ -91,6 +92,7 @@ void CutTitles() {
     Menu.MenuItemWidth = CutWidth;
 }
 
+// The column (1 to 3) that holds a title.
 int Column(const MenuLayout& layout, int title) {
     if (title <= layout.r1) return 1;
     return layout.columns == 2 || title <= layout.last2 ? 2 : 3;
@@ -157,6 +159,7 @@ void MoveSelection(const MenuLayout& layout, uint8_t code) {
     Menu.MenuSelection = static_cast<uint8_t>(selection);
 }
 
+// Ends the program from the menu, the screen given back first.
 [[noreturn]] void EndFromMenu() {
     Shutdown();
     platform::EndProgram(0);
