@@ -337,13 +337,28 @@ TEST(EndToEnd, AResizedTerminalIsRedrawnWhole) {
     AuthorsViewer viewer;
     e2e::Session quire(viewer.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
-    quire.Resize(20, 60);
-    quire.Resize(25, 80);
-    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(25) == KeyHintRow(23, 23); }))
-        << quire.ScreenText();
+    // Each size change is answered by a redraw, so wait for output after each.
+    for (auto [rows, columns] : {std::pair{20, 60}, std::pair{25, 80}}) {
+        size_t before = quire.Output().size();
+        quire.Resize(rows, columns);
+        ASSERT_TRUE(quire.WaitFor([before](const e2e::Session& s) { return s.Output().size() > before; }))
+            << rows << "x" << columns << "\n"
+            << quire.ScreenText();
+    }
+    EXPECT_EQ(quire.RowText(25), KeyHintRow(23, 23));
     EXPECT_EQ(quire.RowText(2), Padded("First line with warm words in it"));
     EXPECT_EQ(quire.RowText(24), Padded("Line 23"));
     EXPECT_EQ(quire.Cell(80, 1).back, Ansi(9));
+}
+
+TEST(EndToEnd, TheDefaultViewerStartsAndEndsWithQ) {
+    e2e::Session quire({});
+    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(25) != std::string(80, ' '); }))
+        << quire.ScreenText();
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);
+    EXPECT_FALSE(quire.AltScreen());
+    EXPECT_TRUE(quire.CursorVisible());
 }
 
 TEST(EndToEnd, TerminationSignalsGiveTheTerminalBack) {
