@@ -17,7 +17,8 @@ namespace {
 // A short line of words the phrase table compresses: six or seven encoded
 // bytes for some 30 characters, mixed so that 16,800 of them fill both chunks.
 std::string PhraseLine(int n) {
-    static const char* const words[] = {" will ", " your ", " have ", " that ", " the ", " you ", " and ", " are "};
+    static const char* const words[] = {" will ", " your ", " have ", " that ",
+                                        " the ",  " you ",  " and ",  " are "};
     std::string line;
     int count = n % 100 < 67 ? 6 : 5;
     for (int i = 0; i < count; ++i) line += words[(n + i * 3) % std::size(words)];

@@ -19,7 +19,8 @@ void ShowInfoBox() {
     ColourPair colours = InfoColours();
     SaveWindow(8, 6, 72, 20, colours.fore, colours.back, 1);
     SetTextAttribute(MakeAttribute(colours.fore, colours.back));
-    for (int i = 1; i <= InfoLineCount(); ++i) WriteCentred(10, 70, 7 + i, colours.fore, colours.back, InfoLine(i));
+    for (int i = 1; i <= InfoLineCount(); ++i)
+        WriteCentred(10, 70, 7 + i, colours.fore, colours.back, InfoLine(i));
     ReadCommandKey();
     RestoreWindow();
     UseNormalColour();

@@ -192,7 +192,8 @@ void FindText() {
                 ShowSearchFailure();
                 PauseFor(1500);
                 break;
-            case ScanEnd::Hit: break;
+            case ScanEnd::Hit:
+                break;
         }
     }
     Decoder.ScreenImageFlag = ScreenImageForm::None;
@@ -201,11 +202,11 @@ void FindText() {
 
 // The failure message for the kind of search, centred on the bottom row.
 void ShowSearchFailure() {
-    std::string_view message = Viewer.RepeatSearch
-                                   ? (Search.SearchGlobal ? "- Repeat (global) search unsuccessful -"
-                                                          : "- Repeat (local) search unsuccessful -")
-                                   : (Search.SearchGlobal ? "- Global search unsuccessful -"
-                                                          : "- Local search unsuccessful -");
+    std::string_view message =
+        Viewer.RepeatSearch
+            ? (Search.SearchGlobal ? "- Repeat (global) search unsuccessful -"
+                                   : "- Repeat (local) search unsuccessful -")
+            : (Search.SearchGlobal ? "- Global search unsuccessful -" : "- Local search unsuccessful -");
     WriteCentred(1, ScreenColumns, Video.ScreenRows, Yellow, Black, message);
 }
 

@@ -53,7 +53,8 @@ struct BoundViewer {
 std::vector<uint8_t> TwentySections() {
     std::vector<std::string> lines;
     for (int s = 1; s <= 20; ++s) {
-        for (int n = 1; n <= 30; ++n) lines.push_back("Section " + std::to_string(s) + " line " + std::to_string(n));
+        for (int n = 1; n <= 30; ++n)
+            lines.push_back("Section " + std::to_string(s) + " line " + std::to_string(n));
     }
     encode::ManuscriptContent content = test::TextManuscript(lines);
     content.title = "Sections";
@@ -104,8 +105,9 @@ TEST(NavigationEndToEnd, FindMarksATextOnTheLastLineOfALargeManuscript) {
     ASSERT_TRUE(quire.WaitForText("<G>lobal or <L>ocal search? G")) << quire.ScreenText();
     quire.Press(VTERM_KEY_ENTER);
     // The hit is the window's eleventh line: TopLine 4990, row 12.
-    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(12).find("Needle") != std::string::npos; }))
-        << quire.ScreenText();
+    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) {
+        return s.RowText(12).find("Needle") != std::string::npos;
+    })) << quire.ScreenText();
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
     EXPECT_EQ(quire.RowText(2), Padded("Line 4990 of the haystack"));
     EXPECT_EQ(quire.RowText(12), Padded("The very last line holds the Needle itself"));

@@ -1,5 +1,7 @@
 // The help screen: the frame and its texts, the lines and their yellow labels,
 // the DOS text-file rules, the missing file, and the HELP.DOC that ships.
+#include "help/help_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "help/help_screen.h"
 #include "platform/headless/headless.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
@@ -23,18 +24,18 @@ using test::RowText;
 
 // A HELP.DOC with the given bytes in a directory of its own.
 class HelpFile {
-public:
+  public:
     explicit HelpFile(const std::string& bytes) {
         directory_ = std::filesystem::temp_directory_path() /
-                     ("quire-help-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                     ("quire-help-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                      "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(directory_);
         std::ofstream(path(), std::ios::binary) << bytes;
     }
     ~HelpFile() { std::filesystem::remove_all(directory_); }
     std::string path() const { return (directory_ / "HELP.DOC").string(); }
 
-private:
+  private:
     std::filesystem::path directory_;
 };
 
@@ -49,7 +50,8 @@ void ShowHelpUntilKeyWait() { EXPECT_THROW(ShowHelp(), headless::OutOfKeys); }
 
 std::string NumberedLines(int count) {
     std::string bytes;
-    for (int i = 1; i <= count; ++i) bytes += "Key " + std::to_string(i) + ": does " + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= count; ++i)
+        bytes += "Key " + std::to_string(i) + ": does " + std::to_string(i) + "\r\n";
     return bytes;
 }
 
@@ -98,7 +100,8 @@ TEST(HelpScreen, AtMostAScreenfulOfLines) {
         ShowHelpUntilKeyWait();
         for (int i = 1; i <= c.shown; ++i) {
             std::string expected = "Key " + std::to_string(i) + ": does " + std::to_string(i);
-            ASSERT_EQ(RowText(i + 2).substr(1, expected.size()), expected) << "rows " << c.rows << " line " << i;
+            ASSERT_EQ(RowText(i + 2).substr(1, expected.size()), expected)
+                << "rows " << c.rows << " line " << i;
         }
         EXPECT_EQ(RowText(c.rows - 1), "\xB3" + std::string(78, ' ') + "\xB3") << "rows " << c.rows;
     }
@@ -178,7 +181,8 @@ TEST(HelpScreen, MissingFileIsANotice) {
     };
     const Case cases[] = {
         {"not found at start", false, ""},
-        {"gone since", true, (std::filesystem::temp_directory_path() / "quire-no-such-dir" / "HELP.DOC").string()},
+        {"gone since", true,
+         (std::filesystem::temp_directory_path() / "quire-no-such-dir" / "HELP.DOC").string()},
     };
     for (const Case& c : cases) {
         StartWithHelp(c.path);
@@ -193,7 +197,8 @@ TEST(HelpScreen, MissingFileIsANotice) {
 
 TEST(HelpScreen, TheShippedHelpFileFitsOneScreen) {
     // This file lies in tests/navigation/ of the source tree.
-    const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    const std::filesystem::path source =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
     std::ifstream in(source / "help" / "HELP.DOC", std::ios::binary);
     ASSERT_TRUE(in) << "help/HELP.DOC";
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

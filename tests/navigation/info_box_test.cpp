@@ -1,11 +1,12 @@
 // The Info box: its box and lines, its colours, and the page and cursor it
 // gives back.
+#include "navigation/info_box.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "navigation/info_box.h"
 #include "platform/headless/headless.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"

@@ -1,13 +1,14 @@
 // The search: its questions, the placing and marking of a hit on every kind of
 // line, the range of a new, a local and a repeat search, the failure messages
 // and the pause, and Esc during the scan.
+#include "navigation/search.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "manuscript/decode.h"
-#include "navigation/search.h"
 #include "output/output_scope.h"
 #include "platform/headless/headless.h"
 #include "screen/keyboard.h"
@@ -104,8 +105,12 @@ TEST(Search, MatchesAreCaseBlindForAToZOnly) {
         bool found;
     };
     const Case cases[] = {
-        {"The end", "the", true},    {"THE END", "the", true},  {"tHe", "THE", true},
-        {"a{b", "A{B", true},        {"a[b", "A{B", false},     {"thee", "these", false},
+        {"The end", "the", true},
+        {"THE END", "the", true},
+        {"tHe", "THE", true},
+        {"a{b", "A{B", true},
+        {"a[b", "A{B", false},
+        {"thee", "these", false},
         {"first second", "second", true},
     };
     for (const Case& c : cases) {
@@ -187,9 +192,15 @@ TEST(Search, ProgramMarkWidthIsTheHiddenMarkup) {
         int width;
     };
     const Case cases[] = {
-        {"", 0}, {"plain", 0}, {"X[abc]", 0}, {"[X:prog]rest", 8}, {"[Xa:b]", 6},
+        {"", 0},
+        {"plain", 0},
+        {"X[abc]", 0},
+        {"[X:prog]rest", 8},
+        {"[Xa:b]", 6},
         {"[X]rest", 3},  // the window hides "[X]" itself
-        {"[X", 4}, {"[Xabc", 6}, {"[X" + std::string(253, 'a'), 255},
+        {"[X", 4},
+        {"[Xabc", 6},
+        {"[X" + std::string(253, 'a'), 255},
     };
     for (const Case& c : cases) EXPECT_EQ(ProgramMarkWidth(c.text), c.width) << c.text;
 }
@@ -198,7 +209,7 @@ TEST(Search, PercentageRoundsHalvesAwayFromZero) {
     struct Case {
         int line, first, last, percent;
     };
-    const Case cases[] = {{80, 1, 200, 40}, {160, 1, 200, 80}, {80, 1, 16800, 0}, {160, 1, 300, 53},
+    const Case cases[] = {{80, 1, 200, 40},   {160, 1, 200, 80},  {80, 1, 16800, 0}, {160, 1, 300, 53},
                           {100, 21, 180, 49}, {240, 1, 240, 100}, {1, 1, 1, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(SearchPercent(c.line, c.first, c.last), c.percent)
@@ -213,7 +224,8 @@ TEST(Search, TheQuestionShowsTheLastAnswer) {
         headless::AddKeys("abc");
         PressKey(keys::Enter);
         EXPECT_THROW(FindText(), headless::OutOfKeys);
-        EXPECT_EQ(RowText(25).substr(0, 31), std::string(" <G>lobal or <L>ocal search? ") + (global ? "G " : "L "));
+        EXPECT_EQ(RowText(25).substr(0, 31),
+                  std::string(" <G>lobal or <L>ocal search? ") + (global ? "G " : "L "));
         EXPECT_EQ(AttributeAt(1, 25), Colours.MessageColour);
         EXPECT_EQ(CursorColumn(), 30);
         EXPECT_EQ(CursorRow(), 25);

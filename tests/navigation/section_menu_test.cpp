@@ -1,13 +1,14 @@
 // The section menu: title preparation, the three layouts, drawing with its
 // colours and ornaments, every key of the key loop, the Quit box and the jump
 // to the chosen section.
+#include "navigation/section_menu.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "manuscript/areas.h"
-#include "navigation/section_menu.h"
 #include "platform/headless/headless.h"
 #include "screen/keyboard.h"
 #include "screen/saved_windows.h"
@@ -50,9 +51,7 @@ void StartWith(const encode::ManuscriptContent& content, int rows = 25, bool col
 
 // Opens the menu with no keys scripted: it stops at its first key wait, with
 // the menu on the screen.
-void OpenMenuUntilKeyWait() {
-    EXPECT_THROW(ShowSectionMenu(), headless::OutOfKeys);
-}
+void OpenMenuUntilKeyWait() { EXPECT_THROW(ShowSectionMenu(), headless::OutOfKeys); }
 
 TEST(SectionMenu, PreparationTrimsAndPadsToTheLongestTitle) {
     encode::ManuscriptContent content = MenuContent(3, 5);
@@ -76,11 +75,11 @@ TEST(SectionMenu, LayoutsForEachTitleCount) {
         int columns, r1, last2, base, x1, x2, x3, widthAfter;
     };
     const Case cases[] = {
-        {2, 10, 1, 2, 0, 12, 36, 0, 0, 10},   {6, 10, 1, 6, 0, 10, 36, 0, 0, 10},
-        {7, 10, 1, 7, 0, 11, 36, 0, 0, 10},   {13, 30, 1, 13, 0, 8, 26, 0, 0, 30},
-        {16, 9, 1, 16, 0, 7, 37, 0, 0, 9},    {17, 20, 2, 9, 0, 10, 11, 51, 0, 20},
-        {30, 20, 2, 15, 0, 7, 11, 51, 0, 20}, {31, 20, 2, 16, 0, 7, 11, 51, 0, 20},
-        {32, 40, 2, 16, 0, 7, 1, 41, 0, 40},  {33, 22, 3, 11, 22, 9, 6, 30, 54, 22},
+        {2, 10, 1, 2, 0, 12, 36, 0, 0, 10},    {6, 10, 1, 6, 0, 10, 36, 0, 0, 10},
+        {7, 10, 1, 7, 0, 11, 36, 0, 0, 10},    {13, 30, 1, 13, 0, 8, 26, 0, 0, 30},
+        {16, 9, 1, 16, 0, 7, 37, 0, 0, 9},     {17, 20, 2, 9, 0, 10, 11, 51, 0, 20},
+        {30, 20, 2, 15, 0, 7, 11, 51, 0, 20},  {31, 20, 2, 16, 0, 7, 11, 51, 0, 20},
+        {32, 40, 2, 16, 0, 7, 1, 41, 0, 40},   {33, 22, 3, 11, 22, 9, 6, 30, 54, 22},
         {34, 30, 3, 12, 23, 8, 6, 30, 54, 22}, {56, 5, 3, 19, 38, 5, 15, 39, 63, 5},
     };
     for (const Case& c : cases) {
@@ -110,14 +109,15 @@ TEST(SectionMenu, TitlesStandInTheirColumns) {
     };
     // Width 30. n = 13: rows 9 to 21 at column 26. n = 17: 9 and 8 titles.
     // n = 34: 12, 11 and 11 titles, cut to 22 characters.
-    const Case cases[] = {{13, 1, 26, 9}, {13, 13, 26, 21}, {17, 9, 6, 19}, {17, 10, 46, 11},
+    const Case cases[] = {{13, 1, 26, 9},   {13, 13, 26, 21}, {17, 9, 6, 19},  {17, 10, 46, 11},
                           {17, 17, 46, 18}, {34, 12, 6, 20},  {34, 13, 30, 9}, {34, 23, 30, 19},
                           {34, 24, 54, 9},  {34, 34, 54, 19}};
     for (const Case& c : cases) {
         StartWith(MenuContent(c.n, 30, 3));
         OpenMenuUntilKeyWait();
         std::string title(SectionTitle(c.title));
-        EXPECT_EQ(RowText(c.row).substr(c.column - 1, title.size()), title) << "n=" << c.n << " title " << c.title;
+        EXPECT_EQ(RowText(c.row).substr(c.column - 1, title.size()), title)
+            << "n=" << c.n << " title " << c.title;
         uint8_t expected = c.title == 1 ? Menu.MenuBarColour : Menu.MenuColour;
         EXPECT_EQ(AttributeAt(c.column, c.row), expected) << "n=" << c.n << " title " << c.title;
     }
@@ -130,8 +130,10 @@ TEST(SectionMenu, DrawsFrameHeadingBandTitlesAndHint) {
     OpenMenuUntilKeyWait();
     EXPECT_EQ(Menu.MenuColour, 0x4F);
     EXPECT_EQ(Menu.MenuBarColour, 0x30);
-    const std::string ramp = std::string(11, '\xB0') + std::string(5, '\xB1') + std::string(3, '\xB2') + '\xDB';
-    const std::string rampBack = '\xDB' + std::string(3, '\xB2') + std::string(5, '\xB1') + std::string(10, '\xB0');
+    const std::string ramp =
+        std::string(11, '\xB0') + std::string(5, '\xB1') + std::string(3, '\xB2') + '\xDB';
+    const std::string rampBack =
+        '\xDB' + std::string(3, '\xB2') + std::string(5, '\xB1') + std::string(10, '\xB0');
     EXPECT_EQ(RowText(1), ramp + std::string(41, '\xDF') + rampBack);
     EXPECT_EQ(RowText(2), ramp + std::string(15, ' ') + "Heading 1" + std::string(17, ' ') + rampBack);
     EXPECT_EQ(AttributeAt(36, 2), 0x4E) << "headings are yellow on the menu background";
@@ -166,7 +168,8 @@ TEST(SectionMenu, HeadingBandFollowsTheHeadingCount) {
         }
         EXPECT_EQ(CharAt(25, 1), 0xDF) << "h=" << headings;
         for (int j = 1; j <= headings; ++j) {
-            EXPECT_NE(RowText(j + 1).find("Heading " + std::to_string(j)), std::string::npos) << "h=" << headings;
+            EXPECT_NE(RowText(j + 1).find("Heading " + std::to_string(j)), std::string::npos)
+                << "h=" << headings;
         }
         EXPECT_EQ(CharAt(25, headings + 2), 0xDC) << "h=" << headings;
         EXPECT_EQ(CharAt(1, headings + 3), 0xB3) << "h=" << headings << ": the frame below the band";
@@ -182,12 +185,15 @@ TEST(SectionMenu, ColoursByMenuScheme) {
         char ornament;  // 0 for the shade ramp
     };
     const Case cases[] = {
-        {0, true, 0x9F, 0xF0, 0, 0},     {1, true, 0x1E, 0x4F, 1, 0},    {2, true, 0x07, 0x30, 2, 0},
-        {3, true, 0x07, 0x40, 3, 0},     {5, true, 0x2F, 0x02, 5, 0},    {6, true, 0x02, 0x70, 6, 0},
-        {7, true, 0x02, 0x20, 7, 0},     {8, true, 0x6F, 0xE0, 8, 0},    {9, true, 0x9F, 0x0F, 9, 0},
-        {10, true, 0x9F, 0xF0, 10, 0},   {13, true, 0x07, 0x40, 13, '\xB0'}, {21, true, 0x1E, 0x4F, 21, '\xB1'},
-        {40, true, 0x9F, 0xF0, 40, '\xB2'}, {45, true, 0x2F, 0x02, 45, '\xDB'}, {60, true, 0x1E, 0x4F, 1, 0},
-        {60, false, 0x0F, 0x70, 60, '\xDB'}, {2, false, 0x0F, 0x70, 2, 0},
+        {0, true, 0x9F, 0xF0, 0, 0},        {1, true, 0x1E, 0x4F, 1, 0},
+        {2, true, 0x07, 0x30, 2, 0},        {3, true, 0x07, 0x40, 3, 0},
+        {5, true, 0x2F, 0x02, 5, 0},        {6, true, 0x02, 0x70, 6, 0},
+        {7, true, 0x02, 0x20, 7, 0},        {8, true, 0x6F, 0xE0, 8, 0},
+        {9, true, 0x9F, 0x0F, 9, 0},        {10, true, 0x9F, 0xF0, 10, 0},
+        {13, true, 0x07, 0x40, 13, '\xB0'}, {21, true, 0x1E, 0x4F, 21, '\xB1'},
+        {40, true, 0x9F, 0xF0, 40, '\xB2'}, {45, true, 0x2F, 0x02, 45, '\xDB'},
+        {60, true, 0x1E, 0x4F, 1, 0},       {60, false, 0x0F, 0x70, 60, '\xDB'},
+        {2, false, 0x0F, 0x70, 2, 0},
     };
     for (const Case& c : cases) {
         encode::ManuscriptContent content = MenuContent(3, 8, 1);
@@ -224,27 +230,42 @@ struct KeyCase {
 TEST(SectionMenu, KeysMoveTheBar) {
     const KeyCase cases[] = {
         // Up and Down wrap; Home and End.
-        {5, 1, keys::Up, true, 5},     {5, 5, keys::Down, true, 1},   {5, 3, keys::Up, true, 2},
-        {5, 3, keys::Down, true, 4},   {5, 4, keys::Home, true, 1},   {5, 2, keys::End, true, 5},
+        {5, 1, keys::Up, true, 5},
+        {5, 5, keys::Down, true, 1},
+        {5, 3, keys::Up, true, 2},
+        {5, 3, keys::Down, true, 4},
+        {5, 4, keys::Home, true, 1},
+        {5, 2, keys::End, true, 5},
         // One column: Left and Right do nothing.
-        {5, 3, keys::Left, true, 3},   {5, 3, keys::Right, true, 3},
+        {5, 3, keys::Left, true, 3},
+        {5, 3, keys::Right, true, 3},
         // Two columns, n = 17 (r1 = 9).
-        {17, 2, keys::Right, true, 11}, {17, 11, keys::Left, true, 2}, {17, 9, keys::Right, true, 17},
-        {17, 17, keys::Right, true, 8}, {17, 12, keys::Right, true, 3},
+        {17, 2, keys::Right, true, 11},
+        {17, 11, keys::Left, true, 2},
+        {17, 9, keys::Right, true, 17},
+        {17, 17, keys::Right, true, 8},
+        {17, 12, keys::Right, true, 3},
         // Three columns, n = 34 (r1 = 12, last2 = 23).
-        {34, 12, keys::Right, true, 24}, {34, 20, keys::Right, true, 31}, {34, 12, keys::Left, true, 34},
-        {34, 1, keys::Left, true, 24},   {34, 13, keys::Left, true, 1},   {34, 24, keys::Left, true, 13},
+        {34, 12, keys::Right, true, 24},
+        {34, 20, keys::Right, true, 31},
+        {34, 12, keys::Left, true, 34},
+        {34, 1, keys::Left, true, 24},
+        {34, 13, keys::Left, true, 1},
+        {34, 24, keys::Left, true, 13},
         {34, 30, keys::Right, true, 7},
         // Up-cased extended codes land on the movement keys.
-        {5, 3, 0x67, true, 1},  // Ctrl-F10 as Home
-        {5, 3, 0x68, true, 2},  // Alt-F1 as Up
-        {5, 3, 0x6F, true, 5},  // Alt-F8 as End
-        {5, 3, 0x70, true, 4},  // Alt-F9 as Down
+        {5, 3, 0x67, true, 1},    // Ctrl-F10 as Home
+        {5, 3, 0x68, true, 2},    // Alt-F1 as Up
+        {5, 3, 0x6F, true, 5},    // Alt-F8 as End
+        {5, 3, 0x70, true, 4},    // Alt-F9 as Down
         {17, 2, 0x6B, true, 11},  // Alt-F4 as Left
         {17, 2, 0x6D, true, 11},  // Alt-F6 as Right
         // Other keys do nothing: an unused extended key, plain letters that share
         // scan codes, any other plain key.
-        {5, 3, keys::F1, true, 3}, {5, 3, 'H', false, 3}, {5, 3, 'P', false, 3}, {5, 3, 'x', false, 3},
+        {5, 3, keys::F1, true, 3},
+        {5, 3, 'H', false, 3},
+        {5, 3, 'P', false, 3},
+        {5, 3, 'x', false, 3},
     };
     for (const KeyCase& c : cases) {
         StartWith(MenuContent(c.n, 10));
