@@ -126,8 +126,8 @@ void DrawCell(int index, const Cell& cell) {
     CellLook look = LookOf(cell.attribute);
     cchar_t character;
     setcchar(&character, text, look.attrs, 0, look.pair != 0 ? &look.pair : nullptr);
-    mvadd_wch(index / Columns, index % Columns,
-              &character);  // ERR for the bottom-right cell, drawn all the same
+    // The bottom-right cell gives ERR (the cursor cannot move past it) but is drawn.
+    mvadd_wch(index / Columns, index % Columns, &character);
 }
 
 // Places the terminal's cursor and sends curses' picture to the terminal.
@@ -135,6 +135,12 @@ void SendScreen() {
     move(Terminal.cursorRow - 1, Terminal.cursorColumn - 1);
     curs_set(Terminal.cursorVisible ? 1 : 0);
     refresh();
+}
+
+// The one line that refuses a terminal of the given size.
+std::string TooSmall(int columns, int rows) {
+    return "quire: the terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+           "; quire needs at least 80 columns and 24 rows";
 }
 
 // The size check made before curses starts, so that a terminal that will not
@@ -148,8 +154,7 @@ bool TerminalWillDo(std::string& error) {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0 &&
         (size.ws_col < Columns || size.ws_row < MinimumRows)) {
-        error = "quire: the terminal is " + std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row) +
-                "; quire needs at least 80 columns and 24 rows";
+        error = TooSmall(size.ws_col, size.ws_row);
         return false;
     }
     return true;
@@ -164,8 +169,7 @@ bool StartCurses(std::string& error) {
         return false;
     }
     if (LINES < MinimumRows || COLS < Columns) {
-        error = "quire: the terminal is " + std::to_string(COLS) + "x" + std::to_string(LINES) +
-                "; quire needs at least 80 columns and 24 rows";
+        error = TooSmall(COLS, LINES);
         endwin();
         delscreen(Terminal.screen);
         Terminal.screen = nullptr;
@@ -188,6 +192,7 @@ bool StartCurses(std::string& error) {
 
 }  // namespace
 
+// Takes the terminal over, or takes it back after a child program had it.
 bool OpenDisplay(std::string& error) {
     if (Terminal.open) return true;
     if (!TerminalWillDo(error)) return false;
@@ -204,10 +209,13 @@ bool OpenDisplay(std::string& error) {
     return true;
 }
 
+// Rows at open, at most 255.
 int DisplayRows() { return Terminal.rows; }
 
+// True when cells get colour pairs.
 bool DisplayHasColour() { return Terminal.colours != 0; }
 
+// Draws the cells that changed since the last present, then the cursor.
 void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible) {
     if (!Terminal.open) return;
     size_t count = static_cast<size_t>(rows) * Columns;
@@ -227,6 +235,7 @@ void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow,
     SendScreen();
 }
 
+// Leaves curses mode: the shell's screen and the normal cursor come back.
 void CloseDisplay() {
     if (!Terminal.open) return;
     Terminal.open = false;
@@ -238,6 +247,7 @@ void CloseDisplay() {
 
 namespace quire::terminal {
 
+// Draws every cell of the last present afresh, on a terminal cleared first.
 void RepaintScreen() {
     using platform::Terminal;
     if (!Terminal.open) return;

@@ -90,10 +90,12 @@ std::optional<platform::KeyEvent> CharacterKey(int character) {
 
 }  // namespace
 
+// A function-key code through the tables, a character as itself or its byte.
 std::optional<platform::KeyEvent> KeyFromCurses(const CursesKey& event, const RuntimeKeyCodes& codes) {
     return event.isKeyCode ? FunctionKey(event.value, codes) : CharacterKey(event.value);
 }
 
+// A letter, either case, to its Alt scan code by its place on the keyboard.
 std::optional<platform::KeyEvent> AltKey(const platform::KeyEvent& follower) {
     if (follower.extended) return std::nullopt;
     uint8_t letter = UpperCaseKey(follower.code);

@@ -119,6 +119,7 @@ std::optional<KeyEvent> NextKey(int milliseconds) {
 
 }  // namespace
 
+// The next key: one read ahead, or the next the terminal sends.
 KeyEvent WaitForKey() {
     if (!Keys.pending.empty()) {
         KeyEvent waiting = Keys.pending.front();
@@ -130,18 +131,21 @@ KeyEvent WaitForKey() {
     return *key;
 }
 
+// Reads ahead without waiting: true when a key has come.
 bool KeyWaiting() {
     if (Keys.pending.empty())
         if (std::optional<KeyEvent> key = NextKey(0)) Keys.pending.push_front(*key);
     return !Keys.pending.empty();
 }
 
+// Sleeps; keys typed meanwhile wait in the terminal.
 void Pause(int milliseconds) { napms(milliseconds); }
 
 }  // namespace quire::platform
 
 namespace quire::terminal {
 
+// Teaches curses the other forms of the fixed keys, then finds the Ctrl keys.
 void LookUpKeyCodes() {
     using platform::Keys;
     for (const platform::AlternateSequence& alternate : platform::Alternates)

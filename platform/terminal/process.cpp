@@ -55,6 +55,7 @@ void Handle(std::initializer_list<int> signals, void (*handler)(int)) {
 
 }  // namespace
 
+// Printable ASCII as it is, every other byte as its glyph, then a newline.
 void WriteConsoleLine(std::string_view text) {
     std::string line;
     for (unsigned char byte : text) AppendUtf8(line, byte >= 0x20 && byte < 0x7F ? byte : Cp437Glyphs[byte]);
@@ -63,6 +64,7 @@ void WriteConsoleLine(std::string_view text) {
     std::fflush(stdout);
 }
 
+// Gives the terminal back and exits.
 void EndProgram(int exitCode) {
     CloseDisplay();
     std::fflush(stdout);
@@ -73,6 +75,7 @@ void EndProgram(int exitCode) {
 
 namespace quire::terminal {
 
+// Termination signals end with 128 + the signal; crashes keep their own end.
 void InstallSignalHandlers() {
     platform::Handle({SIGTERM, SIGHUP, SIGINT}, platform::OnTermination);
     platform::Handle({SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL}, platform::OnCrash);
