@@ -195,6 +195,15 @@ TEST(HelpScreen, MissingFileIsANotice) {
     }
 }
 
+TEST(HelpScreen, AReadErrorEndsTheLinesQuietly) {
+    // A directory opens for reading here, and its first read fails.
+    StartWithHelp(std::filesystem::temp_directory_path().string());
+    ShowHelpUntilKeyWait();
+    EXPECT_NE(RowText(1).find(" Help "), std::string::npos);
+    EXPECT_EQ(RowText(3), "\xB3" + std::string(78, ' ') + "\xB3");
+    EXPECT_EQ(RowText(25).substr(32, 15), " Press any key ");
+}
+
 TEST(HelpScreen, TheShippedHelpFileFitsOneScreen) {
     // This file lies in tests/navigation/ of the source tree.
     const std::filesystem::path source =
