@@ -38,6 +38,7 @@ struct Viewer {
 
 // Starts the program in the pseudo-terminal as a user's shell would.
 bool Start(Viewer& viewer, const std::string& program) {
+    if (access(program.c_str(), X_OK) != 0) return false;
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
