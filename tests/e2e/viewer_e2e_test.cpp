@@ -202,13 +202,21 @@ TEST(EndToEnd, TerminalsTooSmallAreRefusedWithOneLineAndLeftAlone) {
     }
 }
 
-TEST(EndToEnd, TheSmallestTerminalThatWillDoIs80By24) {
-    AuthorsViewer viewer;
-    e2e::Options options = viewer.Options();
-    options.rows = 24;
-    e2e::Session quire(options);
-    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
-    EXPECT_EQ(quire.RowText(24), KeyHintRow(22, 22));
+TEST(EndToEnd, TheViewerTakesTheTerminalsHeightFrom24UpTo255Rows) {
+    struct Case {
+        int terminalRows, hintRow, last;
+    };
+    for (Case c : {Case{24, 24, 22}, Case{50, 50, 48}, Case{260, 255, 100}}) {
+        AuthorsViewer viewer;
+        e2e::Options options = viewer.Options();
+        options.rows = c.terminalRows;
+        e2e::Session quire(options);
+        auto hints = [&c](const e2e::Session& s) { return s.RowText(c.hintRow).rfind(" L:", 0) == 0; };
+        ASSERT_TRUE(quire.WaitFor(hints)) << c.terminalRows << " rows\n" << quire.ScreenText();
+        EXPECT_EQ(quire.RowText(c.hintRow), KeyHintRow(c.last, c.last)) << c.terminalRows << " rows";
+        for (int row = c.hintRow + 1; row <= c.terminalRows; ++row)
+            EXPECT_EQ(quire.RowText(row), std::string(80, ' ')) << "row " << row << " of " << c.terminalRows;
+    }
 }
 
 TEST(EndToEnd, StandardOutputThatIsNotATerminalIsRefused) {
