@@ -102,11 +102,11 @@ bool SkipHidden(LineDraw& d, int w) {
     return true;
 }
 
-// Draws the runs of a screen-image line; runs past column 80 are read and dropped.
+// Draws the runs of a screen-image line up to column 80; the runs past it would
+// only be read and dropped, so reading stops there.
 void DrawRuns(LineDraw& d) {
-    while (ChunkByte(d.p) != CarriageReturn) {
+    while (d.col <= LastColumn && ChunkByte(d.p) != CarriageReturn) {
         d.p = ReadRun(d.p);
-        if (d.col > LastColumn) continue;
         WriteCopies(d.col, d.row, Decoder.runAttribute, Decoder.runCharacter, Decoder.runCount);
         d.col = std::min(d.col + Decoder.runCount, LastColumn + 1);
     }
@@ -123,11 +123,26 @@ void DrawCharacters(LineDraw& d) {
     d.col += static_cast<int>(n);
 }
 
-// Draws a text line's bytes up to its carriage return or up to the first byte
-// that finds no column left. Returns true when the line is cut at the right edge:
-// it stopped at a byte past column 80, unless that byte was a lone closing "~".
+// Reads on past column 80, where nothing more is drawn: colour codes still set
+// the colour of the marks, Tabs and phrases go by, and the first other byte
+// stops the line. Returns true when the line is cut at the right edge: it
+// stopped at such a byte, unless that byte was a lone closing "~".
+bool FinishPastTheEdge(LineDraw& d) {
+    for (uint8_t c; (c = ChunkByte(d.p)) != CarriageReturn; ++d.p) {
+        if (IsColourCode(c)) {
+            d.colour = ColourOf(c);
+        } else if (c != code::Tab && !(d.phrases && IsPhraseCode(c))) {
+            ++d.p;
+            return c != code::PageMark || ChunkByte(d.p) != CarriageReturn;
+        }
+    }
+    return false;
+}
+
+// Draws a text line's bytes up to its carriage return, or up to column 80 and
+// then on as FinishPastTheEdge says. Returns true when the line is cut there.
 bool DrawText(LineDraw& d) {
-    for (uint8_t c; (c = ChunkByte(d.p)) != CarriageReturn;) {
+    for (uint8_t c; d.col <= LastColumn && (c = ChunkByte(d.p)) != CarriageReturn;) {
         if (c == code::Tab) {
             WriteCopies(d.col, d.row, d.colour, ' ', 8);
             d.col += 8;
@@ -136,9 +151,6 @@ bool DrawText(LineDraw& d) {
             d.col += static_cast<int>(Phrase(c).size());
         } else if (IsColourCode(c)) {
             d.colour = ColourOf(c);
-        } else if (d.col > LastColumn) {
-            ++d.p;
-            return c != code::PageMark || ChunkByte(d.p) != CarriageReturn;
         } else if (c == code::FormFeed) {
             WriteCut(d.col, d.row, d.colour, " ");
             ++d.col;
@@ -148,7 +160,7 @@ bool DrawText(LineDraw& d) {
         }
         ++d.p;
     }
-    return false;
+    return d.col > LastColumn && FinishPastTheEdge(d);
 }
 
 }  // namespace
