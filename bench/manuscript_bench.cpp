@@ -7,6 +7,7 @@
 
 #include "manuscript/areas.h"
 #include "manuscript/decode.h"
+#include "manuscript/encode.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -20,8 +21,9 @@ std::string EncodedLine(int n, size_t length) {
     return line;
 }
 
-// A manuscript of 16,800 lines whose lengths are chosen so that both chunks fill up.
-std::vector<uint8_t> FullManuscript() {
+// A manuscript of 16,800 lines whose lengths are chosen so that both chunks
+// fill up; report says how full they are.
+std::vector<uint8_t> FullManuscript(quire::encode::PackReport& report) {
     quire::encode::ManuscriptContent content;
     size_t budget = 2 * quire::ChunkSize - 16;  // what the chunk boundary may waste
     for (int n = 0; n < quire::MaxLines; ++n) {
@@ -29,12 +31,20 @@ std::vector<uint8_t> FullManuscript() {
         content.lines.push_back(EncodedLine(n, share - 1));
         budget -= share;
     }
-    return quire::test::BuildAreas(content);
+    std::vector<uint8_t> areas;
+    std::string error;
+    if (!quire::encode::PackAreas(content, areas, report, error)) areas.clear();
+    return areas;
 }
 
 // PlainLine over every line of the full manuscript, colour codes dropped or kept.
 void PlainLineWholeManuscript(benchmark::State& state) {
-    const std::vector<uint8_t> areas = FullManuscript();
+    quire::encode::PackReport report;
+    const std::vector<uint8_t> areas = FullManuscript(report);
+    if (areas.empty()) {
+        state.SkipWithError("the full manuscript does not pack");
+        return;
+    }
     quire::test::FreshStart(areas);
     const bool keepColourCodes = state.range(0) != 0;
     size_t characters = 0;
@@ -45,7 +55,8 @@ void PlainLineWholeManuscript(benchmark::State& state) {
             benchmark::DoNotOptimize(text);
         }
     }
-    state.counters["chunk 2 line"] = quire::ChunkBoundary() + 1;
+    state.counters["chunk1_bytes"] = static_cast<double>(report.chunkBytes[0]);
+    state.counters["chunk2_bytes"] = static_cast<double>(report.chunkBytes[1]);
     state.counters["characters"] = static_cast<double>(characters) / static_cast<double>(state.iterations());
 }
 BENCHMARK(PlainLineWholeManuscript)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
