@@ -257,8 +257,16 @@ void AddManuscriptLine(SourceReader& reader, bool picture, std::string bytes) {
     reader.pendingSections = 0;
 }
 
-// Starts a section at the next manuscript line.
+// Starts a section at the next manuscript line; the section before it must have a line.
 void AddSection(SourceReader& reader, std::string title, bool titled) {
+    if (reader.pendingSections > 0) {
+        const int current = reader.lineNumber;
+        reader.lineNumber = reader.sectionAt.back();
+        Fail(reader, 0, "the section that begins here has no line of its own before the next one (line " +
+                            std::to_string(current) + ")");
+        reader.lineNumber = current;
+        return;
+    }
     if (titled && reader.untitledSection) {
         Fail(reader, 0,
              "a section with a title cannot follow one without: title i names section i, so the "

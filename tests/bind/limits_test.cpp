@@ -1,0 +1,105 @@
+// The limits of the manuscript areas as quire-bind meets them: a source at
+// every limit binds whole, one past any limit is an error that says what is
+// too big and by how much, and a manuscript can fill both chunks to the byte.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/bind/binder.h"
+
+namespace quire::test {
+namespace {
+
+// count lines made by the maker, each ended by a line feed.
+std::string Lines(int count, const std::function<std::string(int)>& maker) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += maker(i) + "\n";
+    return text;
+}
+
+// Sections: titled ones with 40-character titles, then untitled ones, each with one line.
+std::string Sections(int titled, int untitled) {
+    return Lines(titled, [](int i) { return "@section " + std::string(36, 'T') + std::to_string(1000 + i) + "\nx"; }) +
+           Lines(untitled, [](int) { return std::string("@section\ny"); });
+}
+
+TEST(BindLimits, ASourceAtEveryLimitBindsWhole) {
+    const std::string source = "@title " + std::string(30, 't') + "\n" +
+                               Lines(3, [](int) { return "@menu-heading " + std::string(40, 'h'); }) +
+                               Lines(10, [](int) { return "@info " + std::string(58, 'i'); }) +
+                               std::string(255, 'a') + "\n" + std::string(31, '\t') + std::string(7, 'b') + "\n" +
+                               "{1}" + std::string(253, 'c') + "{/1}\n" + "@picture 07\n" + std::string(255, 'p') +
+                               "\n@end\n" + Sections(56, 84);
+    const BoundAreas bound = BindSource(source);
+    ASSERT_EQ(bound.run.exitCode, 0) << bound.run.err;
+    EXPECT_EQ(ManuscriptTitle().size(), 30);
+    ASSERT_EQ(MenuHeadingCount(), 3);
+    EXPECT_EQ(MenuHeading(3).size(), 40);
+    ASSERT_EQ(InfoLineCount(), 10);
+    EXPECT_EQ(InfoLine(10).size(), 58);
+    EXPECT_EQ(PlainLine(1, true).length, 255);
+    EXPECT_EQ(PlainLine(2, true).length, 255);
+    EXPECT_EQ(PlainLine(3, true).length, 255);
+    EXPECT_EQ(PlainLine(4, true).length, 255);
+    ASSERT_EQ(SectionTitleCount(), 56);
+    ASSERT_EQ(SectionCount(), 140);
+    EXPECT_EQ(SectionTitle(56), std::string(36, 'T') + "1056");
+    EXPECT_EQ(SectionFirstLine(140), LineCount());
+}
+
+TEST(BindLimits, OnePastALimitSaysWhatAndByHowMuch) {
+    const struct {
+        std::string what, source, message;
+    } cases[] = {
+        {"lines", Lines(16801, [](int) { return ""; }), "too many lines: 16,801, 1 over the 16,800 allowed"},
+        {"section titles", Sections(58, 0), "too many section titles: 58, 2 over the 56 allowed"},
+        {"sections", Sections(56, 85), "too many sections: 141, 1 over the 140 allowed"},
+        {"Info lines", Lines(11, [](int) { return "@info i"; }) + "x\n",
+         "too many Info lines: 11, 1 over the 10 allowed (the first one over is here)"},
+        {"menu headings", Lines(4, [](int) { return "@menu-heading h"; }) + "x\n",
+         "too many menu headings: 4, 1 over the 3 allowed"},
+        {"Info line", "@info " + std::string(59, 'i') + "\nx\n", "the Info line is 59 characters, 1 over the 58 allowed"},
+        {"title", "@title " + std::string(31, 't') + "\nx\n", "the title is 31 characters, 1 over the 30 allowed"},
+        {"heading", "@menu-heading " + std::string(45, 'h') + "\nx\n",
+         "the menu heading is 45 characters, 5 over the 40 allowed"},
+        {"section title", "@section " + std::string(41, 's') + "\nx\n",
+         "the section title is 41 characters, 1 over the 40 allowed"},
+        {"line", std::string(256, 'a') + "\n",
+         "the line is 256 characters long after decoding (a Tab counts 8), 1 over the 255 allowed"},
+        {"line with Tabs", std::string(32, '\t') + "\n", "the line is 256 characters long after decoding"},
+        {"line with highlights", "{1}" + std::string(254, 'a') + "{/1}\n", "256 characters long after decoding"},
+        {"picture row", "@picture\n" + std::string(200, 'p') + "p{*56}\n@end\n",
+         "the picture row is 256 characters wide, 1 over the 255 allowed"},
+        {"chunks", "@compression off\n" + Lines(2049, [](int i) { return std::string(57, 'x') + std::to_string(10000 + i); }),
+         "does not fit into the two text chunks of 64512 bytes: lines 2049 to 2049 (63 bytes with their line ends) are over"},
+    };
+    for (const auto& c : cases) {
+        const BoundAreas bound = BindSource(c.source);
+        EXPECT_EQ(bound.run.exitCode, 1) << c.what;
+        EXPECT_TRUE(bound.areas.empty()) << c.what;
+        EXPECT_NE(bound.run.err.find(c.message), std::string::npos) << c.what << "\n" << bound.run.err;
+    }
+}
+
+TEST(BindLimits, AManuscriptFillsBothChunksToTheLastByte) {
+    // 2,048 lines of 62 characters and their line ends: 1,024 lines fill each chunk exactly.
+    const auto line = [](int i) { return std::string(57, 'x') + std::to_string(10000 + i); };
+    const BoundAreas bound = BindSource("@compression off\n" + Lines(2048, line));
+    ASSERT_EQ(bound.run.exitCode, 0) << bound.run.err;
+    EXPECT_NE(bound.run.out.find("chunk 1: 64,512 bytes used, 0 left"), std::string::npos) << bound.run.out;
+    EXPECT_NE(bound.run.out.find("chunk 2: 64,512 bytes used, 0 left"), std::string::npos) << bound.run.out;
+    ASSERT_EQ(LineCount(), 2048);
+    EXPECT_EQ(ChunkBoundary(), 1024);
+    for (uint16_t n : {1, 1024, 1025, 2048}) EXPECT_EQ(Line(n), line(n)) << "line " << n;
+}
+
+TEST(BindLimits, SixteenThousandEightHundredLinesBind) {
+    const BoundAreas bound = BindSource(Lines(16800, [](int i) { return std::to_string(i); }));
+    ASSERT_EQ(bound.run.exitCode, 0) << bound.run.err;
+    ASSERT_EQ(LineCount(), 16800);
+    EXPECT_EQ(Line(16800), "16800");
+    EXPECT_NE(bound.run.out.find("16,800 lines"), std::string::npos) << bound.run.out;
+}
+
+}  // namespace
+}  // namespace quire::test
