@@ -63,7 +63,7 @@ void SetHeaderString(size_t at, int capacity, std::string_view text) {
     if (at + 1 + static_cast<size_t>(capacity) > HeaderSize) return;
     const size_t length = std::min<size_t>(text.size(), static_cast<size_t>(capacity));
     Manuscript.header[at] = static_cast<uint8_t>(length);
-    std::memcpy(&Manuscript.header[at + 1], text.data(), length);
+    std::copy_n(text.data(), length, &Manuscript.header[at + 1]);
 }
 
 // Blank columns in front of every text line.
