@@ -122,7 +122,7 @@ struct PictureRun {
 };
 
 // The runs of picture line n of the current areas (attribute 0 in the NUL form).
-inline std::vector<PictureRun> Runs(uint16_t n) {
+inline std::vector<PictureRun> PictureRuns(uint16_t n) {
     SelectChunk(n);
     const size_t start = LineStart(n);
     const uint8_t marker = ChunkByte(start);

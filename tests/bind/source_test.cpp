@@ -174,7 +174,7 @@ TEST(SourceFormat, PictureRowsBecomeRunsOfCellsAndColours) {
         {{0, 'a', 2}, {0, 'a', 2}, {0, 0x0D, 1}},  // the NUL form: no attributes
     };
     for (uint16_t n = 1; n <= 5; ++n) {
-        EXPECT_EQ(Runs(n), expected[n - 1]) << "row " << n;
+        EXPECT_EQ(PictureRuns(n), expected[n - 1]) << "row " << n;
         SelectChunk(n);
         EXPECT_EQ(ChunkByte(LineStart(n)), n == 5 ? code::NulForm : code::EscForm) << "row " << n;
     }

@@ -1,0 +1,188 @@
+// quire-bind's command line: binding into a copy of the viewer that keeps its
+// run bits, areas files in and out, the dump of a program, the viewer found
+// beside the binder, failed runs that leave nothing behind, usage faults, and
+// the build's own binding of the default manuscript.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "manuscript/encode.h"
+#include "tests/bind/binder.h"
+#include "tests/support/support.h"
+
+namespace quire::test {
+namespace {
+
+constexpr const char* SmallSource = "@title Small\n@section One\nfirst {1}line{/1}\n@section Two\nsecond line\n";
+
+// The file names in a directory, sorted.
+std::vector<std::string> Entries(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The permission bits of a file.
+mode_t Mode(const std::string& path) {
+    struct stat status {};
+    stat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+// The areas inside a bound program (the test fails when there are none).
+std::vector<uint8_t> AreasOf(const std::string& program) {
+    std::vector<uint8_t> areas;
+    std::string error;
+    EXPECT_TRUE(encode::ReadAreasFromExecutable(program, areas, error)) << error;
+    return areas;
+}
+
+TEST(BindCommandLine, BindsIntoACopyOfTheViewerThatKeepsItsRunBits) {
+    ScratchDirectory dir;
+    WriteFile(dir / "small.txt", SmallSource);
+    const BinderRun run =
+        RunBinder({dir / "small.txt", "-o", dir / "small", "--viewer", ViewerPath(), "--emit-areas", dir / "areas"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Mode(dir / "small"), Mode(ViewerPath()));
+    EXPECT_NE(Mode(dir / "small") & 0100, 0);
+    const std::string areas = ReadFile(dir / "areas");
+    ASSERT_EQ(areas.size(), AreasSize);
+    EXPECT_TRUE(AreasOf(dir / "small") == std::vector<uint8_t>(areas.begin(), areas.end()));
+    EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"areas", "small", "small.txt"})) << "no temporary files";
+    EXPECT_NE(run.out.find("small.txt: 2 lines, 2 sections, 2 section titles, 0 Info lines"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("wrote " + dir / "small"), std::string::npos) << run.out;
+
+    const BinderRun fromProgram = RunBinder({"--dump", dir / "small"});
+    const BinderRun fromAreas = RunBinder({"--dump", dir / "areas"});
+    ASSERT_EQ(fromProgram.exitCode, 0) << fromProgram.err;
+    EXPECT_EQ(fromProgram.out, SmallSource);
+    EXPECT_EQ(fromAreas.out, SmallSource);
+    ASSERT_EQ(RunBinder({"--dump", dir / "small", "-o", dir / "dumped.txt"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(dir / "dumped.txt"), SmallSource);
+}
+
+TEST(BindCommandLine, AnAreasFileIsBoundUnchanged) {
+    encode::ManuscriptContent content = TextManuscript({"one", "two"});
+    content.title = "From elsewhere";
+    std::vector<uint8_t> areas = BuildAreas(content);
+    areas[0] = 0xA5;  // a byte the viewer never reads, kept all the same
+    ScratchDirectory dir;
+    WriteFile(dir / "areas", std::string(areas.begin(), areas.end()));
+    const BinderRun run = RunBinder({"--areas", dir / "areas", "-o", dir / "program", "--viewer", ViewerPath()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(AreasOf(dir / "program") == areas);
+
+    WriteFile(dir / "short", std::string(1000, 'x'));
+    const BinderRun wrong = RunBinder({"--areas", dir / "short", "-o", dir / "other", "--viewer", ViewerPath()});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(wrong.err.find("is 1,000 bytes; an areas file is exactly 165,984"), std::string::npos) << wrong.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "other"));
+}
+
+TEST(BindCommandLine, AFailedRunLeavesTheOldFileAndNothingElse) {
+    ScratchDirectory dir;
+    WriteFile(dir / "good.txt", SmallSource);
+    WriteFile(dir / "bad.txt", "fine\n@bogus\n");
+    WriteFile(dir / "program", "the old program");
+    WriteFile(dir / "areas", "the old areas");
+    const std::vector<std::vector<std::string>> failures = {
+        {dir / "bad.txt", "-o", dir / "program", "--viewer", ViewerPath(), "--emit-areas", dir / "areas"},
+        {dir / "good.txt", "-o", dir / "program", "--viewer", dir / "no-such-viewer"},
+        {dir / "good.txt", "-o", dir / "program", "--viewer", dir / "good.txt"},
+        {dir / "no-such-source.txt", "-o", dir / "program", "--viewer", ViewerPath()},
+        {dir / "good.txt", "--emit-areas", dir / "no-such-directory/areas"},
+    };
+    for (const auto& arguments : failures) {
+        const BinderRun run = RunBinder(arguments);
+        EXPECT_EQ(run.exitCode, 1) << arguments[0] << " " << arguments.back();
+        EXPECT_NE(run.err, "") << arguments.back();
+        EXPECT_EQ(ReadFile(dir / "program"), "the old program");
+        EXPECT_EQ(ReadFile(dir / "areas"), "the old areas");
+        EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"areas", "bad.txt", "good.txt", "program"}))
+            << arguments.back();
+    }
+}
+
+TEST(BindCommandLine, FindsTheViewerBesideItself) {
+    ScratchDirectory dir;
+    std::filesystem::copy_file(BinderPath(), dir / "quire-bind");
+    WriteFile(dir / "small.txt", SmallSource);
+    const BinderRun alone = RunCommand(dir / "quire-bind", {dir / "small.txt", "-o", dir / "small"});
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_NE(alone.err.find("there is no viewer beside quire-bind (" + dir / "quire" + "); name one with --viewer"),
+              std::string::npos)
+        << alone.err;
+
+    std::filesystem::copy_file(ViewerPath(), dir / "quire");
+    const BinderRun beside = RunCommand(dir / "quire-bind", {dir / "small.txt", "-o", dir / "small"});
+    ASSERT_EQ(beside.exitCode, 0) << beside.err;
+    UseManuscript(AreasOf(dir / "small").data());
+    EXPECT_EQ(ManuscriptTitle(), "Small");
+}
+
+TEST(BindCommandLine, ACommandLineItCannotUseIsAUsageFault) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{}, "give a SOURCE, --areas FILE or --dump FILE"},
+        {{"a.txt", "b.txt", "-o", "x"}, "one SOURCE only"},
+        {{"a.txt", "--areas", "b", "-o", "x"}, "give only one of"},
+        {{"a.txt"}, "say where to write"},
+        {{"a.txt", "--emit-areas", "x", "--viewer", "v"}, "--viewer is used only with -o"},
+        {{"--dump", "p", "--viewer", "v"}, "--dump takes only -o"},
+        {{"--areas", "a", "--emit-areas", "x"}, "--areas takes only -o and --viewer"},
+        {{"a.txt", "--frobnicate"}, "unknown option --frobnicate"},
+        {{"a.txt", "-o"}, "-o needs a value"},
+        {{"a.txt", "--viewer=", "-o", "x"}, "--viewer needs a value"},
+    };
+    for (const auto& c : cases) {
+        const BinderRun run = RunBinder(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("quire-bind --help"), std::string::npos) << run.err;
+    }
+}
+
+TEST(BindCommandLine, HelpNamesEveryCommandAndOption) {
+    const BinderRun run = RunBinder({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* option : {"SOURCE -o PROGRAM", "--viewer", "--sections-from", "--emit-areas", "--areas",
+                               "--dump", "--help", "quire-bind(1)"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+TEST(BindCommandLine, TheBuildsDefaultManuscriptBindsAndHoldsWhatItShould) {
+    const char* sourceDir = std::getenv("QUIRE_SOURCE_DIR");
+    ASSERT_NE(sourceDir, nullptr);
+    ScratchDirectory dir;
+    const std::string source = std::string(sourceDir) + "/manuscript/default.txt";
+    const BinderRun run = RunBinder({source, "--viewer", ViewerPath(), "-o", dir / "quire"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<uint8_t> areas = AreasOf(dir / "quire");
+    if (std::filesystem::exists(BuildDir() + "/quire")) {
+        EXPECT_TRUE(AreasOf(BuildDir() + "/quire") == areas) << "build/quire holds the default manuscript";
+    }
+    UseManuscript(areas.data());
+    EXPECT_GE(SectionTitleCount(), 2);
+    EXPECT_LE(SectionTitleCount(), 6);
+    EXPECT_EQ(SectionCount(), SectionTitleCount());
+    EXPECT_GT(InfoLineCount(), 0);
+    EXPECT_EQ(OutputPermission(), 2);
+    EXPECT_GT(LineCount(), 3 * 22) << "several pages";
+    bool highlight[3] = {}, picture = false, program = false;
+    for (uint16_t n = 1; n <= LineCount(); ++n) {
+        const std::string line = Line(n);
+        picture = picture || Decoder.ScreenImageFlag != ScreenImageForm::None;
+        program = program || (Decoder.ScreenImageFlag == ScreenImageForm::None && line.starts_with("[X"));
+        for (int k = 0; k < 3; ++k) highlight[k] = highlight[k] || line.find("\x06\x10\x03"[k]) != std::string::npos;
+    }
+    EXPECT_TRUE(highlight[0] && highlight[1] && highlight[2]);
+    EXPECT_TRUE(picture);
+    EXPECT_TRUE(program);
+}
+
+}  // namespace
+}  // namespace quire::test
