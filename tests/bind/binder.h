@@ -25,6 +25,11 @@ inline std::string BuildDir() {
     const char* dir = std::getenv("QUIRE_BUILD_DIR");
     return dir != nullptr ? dir : ".";
 }
+// The source tree: QUIRE_SOURCE_DIR, or else the tree this file lies in.
+inline std::string SourceDir() {
+    const char* dir = std::getenv("QUIRE_SOURCE_DIR");
+    return dir != nullptr ? dir : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+}
 inline std::string BinderPath() { return BuildDir() + "/quire-bind"; }
 inline std::string ViewerPath() { return BuildDir() + "/quire-unbound"; }
 

@@ -155,10 +155,8 @@ TEST(BindCommandLine, HelpNamesEveryCommandAndOption) {
 }
 
 TEST(BindCommandLine, TheBuildsDefaultManuscriptBindsAndHoldsWhatItShould) {
-    const char* sourceDir = std::getenv("QUIRE_SOURCE_DIR");
-    ASSERT_NE(sourceDir, nullptr);
     ScratchDirectory dir;
-    const std::string source = std::string(sourceDir) + "/manuscript/default.txt";
+    const std::string source = SourceDir() + "/manuscript/default.txt";
     const BinderRun run = RunBinder({source, "--viewer", ViewerPath(), "-o", dir / "quire"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<uint8_t> areas = AreasOf(dir / "quire");
