@@ -1,0 +1,109 @@
+// The binder's cost: quire-bind run on a source of 16,800 lines that nearly
+// fill both chunks (reading, parsing, encoding, packing and writing the
+// areas), and the phrase compression of the GPL-3 against greedy matching.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "manuscript/areas.h"
+#include "manuscript/encode.h"
+
+namespace {
+
+// quire-bind of the build: QUIRE_BUILD_DIR's, or the one above this benchmark's directory.
+std::string BinderPath() {
+    if (const char* dir = std::getenv("QUIRE_BUILD_DIR")) return std::string(dir) + "/quire-bind";
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string() + "/quire-bind";
+}
+
+// Runs quire-bind with its output thrown away; its exit code.
+int RunBinder(const std::vector<std::string>& arguments) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> words{BinderPath()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int status = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A source of 16,800 lines of prose, 0 to 22 characters each, with a title,
+// sections, Info lines, highlights and Tabs: about as much as both chunks hold.
+std::string LongSource() {
+    static const char* words[] = {"the", "licence", "of", "and", "to", "program", "a", "you", "work", "in",
+                                  "that", "this", "is", "for", "any", "with", "or", "source", "not", "code"};
+    std::string source = "@title A long manuscript\n@info Sixteen thousand eight hundred lines\n";
+    unsigned seed = 1;
+    for (int n = 1; n <= quire::MaxLines; ++n) {
+        if (n % 300 == 1) source += "@section Part " + std::to_string(n / 300 + 1) + "\n";
+        std::string line = n % 7 == 0 ? "\t" : "";
+        const size_t length = (seed = seed * 1103515245 + 12345) >> 16 & 0xFF;
+        while (line.size() < length % 23) line += std::string(words[(seed = seed * 1103515245 + 12345) >> 16 & 0xF]) + " ";
+        if (n % 5 == 0 && !line.empty()) line = "{1}" + line + "{/1}";
+        source += line + "\n";
+    }
+    return source;
+}
+
+// Binding 16,800 lines into areas, from the command line to the file written.
+void BindSixteenThousandEightHundredLines(benchmark::State& state) {
+    char name[] = "/tmp/quire-bind-bench-XXXXXX";
+    const std::string dir = mkdtemp(name);
+    const std::string source = dir + "/long.txt", areas = dir + "/long.areas";
+    std::ofstream(source) << LongSource();
+    for (auto _ : state) {
+        if (RunBinder({source, "--emit-areas", areas}) != 0) {
+            state.SkipWithError("quire-bind failed on the long source");
+            break;
+        }
+    }
+    state.counters["lines"] = quire::MaxLines;
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BindSixteenThousandEightHundredLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The shortest encoding of every line of the GPL-3, with the bytes in and out
+// and what greedy longest-match encoding gives, as counters.
+void EncodeGpl3(benchmark::State& state) {
+    std::ifstream file("/usr/share/common-licenses/GPL-3");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    if (lines.empty()) {
+        state.SkipWithError("/usr/share/common-licenses/GPL-3 is not installed");
+        return;
+    }
+    size_t in = 0, out = 0, greedy = 0;
+    for (auto _ : state) {
+        in = out = greedy = 0;
+        for (const std::string& line : lines) {
+            std::string encoded, error;
+            quire::encode::EncodeTextLine(line, true, encoded, error);
+            in += line.size();
+            out += encoded.size();
+            benchmark::DoNotOptimize(encoded);
+        }
+    }
+    for (const std::string& line : lines) greedy += quire::encode::EncodeTextLineGreedy(line).size();
+    state.counters["bytes_in"] = static_cast<double>(in);
+    state.counters["bytes_out"] = static_cast<double>(out);
+    state.counters["greedy_out"] = static_cast<double>(greedy);
+}
+BENCHMARK(EncodeGpl3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
