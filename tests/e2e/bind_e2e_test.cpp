@@ -1,0 +1,86 @@
+// quire-bind's programs in a pseudo-terminal: the GPL-3 bound by the real
+// binder into a copy of build/quire opens with its numbered sections and shows
+// its own first lines, and the default manuscript opens with its menu.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace quire {
+namespace {
+
+constexpr const char* Gpl3 = "/usr/share/common-licenses/GPL-3";
+
+// A row's text padded with spaces to 80 columns.
+std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+
+// The GPL-3 bound into a copy of build/quire, in its own directory.
+struct BoundGpl3 {
+    e2e::TempDirectory directory;
+    std::string program = directory.path + "/gpl";
+    std::vector<std::string> lines;
+
+    BoundGpl3() {
+        const e2e::PipedRun bind = e2e::RunWithoutTerminal(
+            e2e::BuildDir() + "/quire-bind", {Gpl3, "--sections-from", "^  ([0-9]+\\..{0,37})(?= |$)", "--viewer",
+                                              e2e::QuirePath(), "-o", program});
+        EXPECT_EQ(bind.exitCode, 0) << bind.err;
+        std::ifstream file(Gpl3);
+        for (std::string line; std::getline(file, line);) lines.push_back(line);
+    }
+
+    e2e::Options Options() const {
+        e2e::Options options;
+        options.program = program;
+        options.directory = directory.path;
+        return options;
+    }
+};
+
+TEST(BindEndToEnd, TheBoundGpl3OpensWithItsSectionsAndShowsItsFirstLines) {
+    if (access(Gpl3, R_OK) != 0) GTEST_SKIP() << Gpl3 << " is not installed";
+    BoundGpl3 gpl;
+    e2e::Session quire(gpl.Options());
+    ASSERT_TRUE(quire.WaitForText("Select with arrow keys")) << quire.ScreenText();
+    EXPECT_TRUE(quire.Contains("0. Definitions.")) << quire.ScreenText();
+    EXPECT_TRUE(quire.Contains("17. Interpretation of Sections 15 and")) << quire.ScreenText();
+
+    quire.Type('c');  // cancel the menu: the text from its first line
+    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(25).starts_with(" L:   23   3%"); }))
+        << quire.ScreenText();
+    for (int row = 2; row <= 24; ++row) EXPECT_EQ(quire.RowText(row), Padded(gpl.lines[row - 2])) << "row " << row;
+    EXPECT_TRUE(quire.RowText(1).find("0. Definitions.") != std::string::npos) << "the lead-in names section 1";
+
+    quire.Type('m');
+    ASSERT_TRUE(quire.WaitForText("Select with arrow keys")) << quire.ScreenText();
+    for (int k = 0; k < 3; ++k) quire.Press(VTERM_KEY_DOWN);
+    quire.Press(VTERM_KEY_ENTER);  // section 4, "3. Protecting Users' Legal Rights ..."
+    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(25).starts_with(" L:"); }))
+        << quire.ScreenText();
+    EXPECT_EQ(quire.RowText(2), Padded("  3. Protecting Users' Legal Rights From Anti-Circumvention Law."));
+    EXPECT_NE(quire.RowText(1).find("3. Protecting Users' Legal Rights From"), std::string::npos) << quire.RowText(1);
+
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);
+}
+
+TEST(BindEndToEnd, TheDefaultManuscriptOpensWithItsMenuAndReadsFromWelcome) {
+    e2e::Options options;
+    e2e::Session quire(options);
+    ASSERT_TRUE(quire.WaitForText("Select with arrow keys")) << quire.ScreenText();
+    for (const char* text : {"How to read a manuscript", "Welcome", "Moving around", "Your own manuscript"})
+        EXPECT_TRUE(quire.Contains(text)) << text << "\n" << quire.ScreenText();
+    quire.Press(VTERM_KEY_ENTER);
+    ASSERT_TRUE(quire.WaitForText("Welcome to quire")) << quire.ScreenText();
+    EXPECT_TRUE(quire.RowText(1).starts_with("quire: how to read")) << quire.RowText(1);
+    EXPECT_TRUE(quire.Contains("\u250C\u2500\u2500")) << "the screen picture\n" << quire.ScreenText();
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace quire
