@@ -22,7 +22,8 @@ namespace {
 // quire-bind of the build: QUIRE_BUILD_DIR's, or the one above this benchmark's directory.
 std::string BinderPath() {
     if (const char* dir = std::getenv("QUIRE_BUILD_DIR")) return std::string(dir) + "/quire-bind";
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string() + "/quire-bind";
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string() +
+           "/quire-bind";
 }
 
 // Runs quire-bind with its output thrown away; its exit code.
@@ -46,15 +47,17 @@ int RunBinder(const std::vector<std::string>& arguments) {
 // A source of 16,800 lines of prose, 0 to 22 characters each, with a title,
 // sections, Info lines, highlights and Tabs: about as much as both chunks hold.
 std::string LongSource() {
-    static const char* words[] = {"the", "licence", "of", "and", "to", "program", "a", "you", "work", "in",
-                                  "that", "this", "is", "for", "any", "with", "or", "source", "not", "code"};
+    static const char* words[] = {"the", "licence", "of", "and",    "to",   "program", "a",
+                                  "you", "work",    "in", "that",   "this", "is",      "for",
+                                  "any", "with",    "or", "source", "not",  "code"};
     std::string source = "@title A long manuscript\n@info Sixteen thousand eight hundred lines\n";
     unsigned seed = 1;
     for (int n = 1; n <= quire::MaxLines; ++n) {
         if (n % 300 == 1) source += "@section Part " + std::to_string(n / 300 + 1) + "\n";
         std::string line = n % 7 == 0 ? "\t" : "";
         const size_t length = (seed = seed * 1103515245 + 12345) >> 16 & 0xFF;
-        while (line.size() < length % 23) line += std::string(words[(seed = seed * 1103515245 + 12345) >> 16 & 0xF]) + " ";
+        while (line.size() < length % 23)
+            line += std::string(words[(seed = seed * 1103515245 + 12345) >> 16 & 0xF]) + " ";
         if (n % 5 == 0 && !line.empty()) line = "{1}" + line + "{/1}";
         source += line + "\n";
     }

@@ -2,8 +2,8 @@
 // written into a fresh directory, its areas read back and made current, and
 // the lines and runs of the current areas as the viewer decodes them.
 #pragma once
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +28,9 @@ inline std::string BuildDir() {
 // The source tree: QUIRE_SOURCE_DIR, or else the tree this file lies in.
 inline std::string SourceDir() {
     const char* dir = std::getenv("QUIRE_SOURCE_DIR");
-    return dir != nullptr ? dir : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+    return dir != nullptr
+               ? dir
+               : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
 }
 inline std::string BinderPath() { return BuildDir() + "/quire-bind"; }
 inline std::string ViewerPath() { return BuildDir() + "/quire-unbound"; }
@@ -67,8 +69,10 @@ inline BinderRun RunCommand(const std::string& program, const std::vector<std::s
     ScratchDirectory capture;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (capture / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, (capture / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

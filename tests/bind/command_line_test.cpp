@@ -12,7 +12,8 @@
 namespace quire::test {
 namespace {
 
-constexpr const char* SmallSource = "@title Small\n@section One\nfirst {1}line{/1}\n@section Two\nsecond line\n";
+constexpr const char* SmallSource =
+    "@title Small\n@section One\nfirst {1}line{/1}\n@section Two\nsecond line\n";
 
 // The file names in a directory, sorted.
 std::vector<std::string> Entries(const std::string& directory) {
@@ -41,16 +42,18 @@ std::vector<uint8_t> AreasOf(const std::string& program) {
 TEST(BindCommandLine, BindsIntoACopyOfTheViewerThatKeepsItsRunBits) {
     ScratchDirectory dir;
     WriteFile(dir / "small.txt", SmallSource);
-    const BinderRun run =
-        RunBinder({dir / "small.txt", "-o", dir / "small", "--viewer", ViewerPath(), "--emit-areas", dir / "areas"});
+    const BinderRun run = RunBinder(
+        {dir / "small.txt", "-o", dir / "small", "--viewer", ViewerPath(), "--emit-areas", dir / "areas"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Mode(dir / "small"), Mode(ViewerPath()));
     EXPECT_NE(Mode(dir / "small") & 0100, 0);
     const std::string areas = ReadFile(dir / "areas");
     ASSERT_EQ(areas.size(), AreasSize);
     EXPECT_TRUE(AreasOf(dir / "small") == std::vector<uint8_t>(areas.begin(), areas.end()));
-    EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"areas", "small", "small.txt"})) << "no temporary files";
-    EXPECT_NE(run.out.find("small.txt: 2 lines, 2 sections, 2 section titles, 0 Info lines"), std::string::npos)
+    EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"areas", "small", "small.txt"}))
+        << "no temporary files";
+    EXPECT_NE(run.out.find("small.txt: 2 lines, 2 sections, 2 section titles, 0 Info lines"),
+              std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("wrote " + dir / "small"), std::string::npos) << run.out;
 
@@ -70,14 +73,17 @@ TEST(BindCommandLine, AnAreasFileIsBoundUnchanged) {
     areas[0] = 0xA5;  // a byte the viewer never reads, kept all the same
     ScratchDirectory dir;
     WriteFile(dir / "areas", std::string(areas.begin(), areas.end()));
-    const BinderRun run = RunBinder({"--areas", dir / "areas", "-o", dir / "program", "--viewer", ViewerPath()});
+    const BinderRun run =
+        RunBinder({"--areas", dir / "areas", "-o", dir / "program", "--viewer", ViewerPath()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(AreasOf(dir / "program") == areas);
 
     WriteFile(dir / "short", std::string(1000, 'x'));
-    const BinderRun wrong = RunBinder({"--areas", dir / "short", "-o", dir / "other", "--viewer", ViewerPath()});
+    const BinderRun wrong =
+        RunBinder({"--areas", dir / "short", "-o", dir / "other", "--viewer", ViewerPath()});
     EXPECT_EQ(wrong.exitCode, 1);
-    EXPECT_NE(wrong.err.find("is 1,000 bytes; an areas file is exactly 165,984"), std::string::npos) << wrong.err;
+    EXPECT_NE(wrong.err.find("is 1,000 bytes; an areas file is exactly 165,984"), std::string::npos)
+        << wrong.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "other"));
 }
 
@@ -111,7 +117,8 @@ TEST(BindCommandLine, FindsTheViewerBesideItself) {
     WriteFile(dir / "small.txt", SmallSource);
     const BinderRun alone = RunCommand(dir / "quire-bind", {dir / "small.txt", "-o", dir / "small"});
     EXPECT_EQ(alone.exitCode, 1);
-    EXPECT_NE(alone.err.find("there is no viewer beside quire-bind (" + dir / "quire" + "); name one with --viewer"),
+    EXPECT_NE(alone.err.find("there is no viewer beside quire-bind (" + dir / "quire" +
+                             "); name one with --viewer"),
               std::string::npos)
         << alone.err;
 
@@ -175,7 +182,8 @@ TEST(BindCommandLine, TheBuildsDefaultManuscriptBindsAndHoldsWhatItShould) {
         const std::string line = Line(n);
         picture = picture || Decoder.ScreenImageFlag != ScreenImageForm::None;
         program = program || (Decoder.ScreenImageFlag == ScreenImageForm::None && line.starts_with("[X"));
-        for (int k = 0; k < 3; ++k) highlight[k] = highlight[k] || line.find("\x06\x10\x03"[k]) != std::string::npos;
+        for (int k = 0; k < 3; ++k)
+            highlight[k] = highlight[k] || line.find("\x06\x10\x03"[k]) != std::string::npos;
     }
     EXPECT_TRUE(highlight[0] && highlight[1] && highlight[2]);
     EXPECT_TRUE(picture);

@@ -27,7 +27,8 @@ TEST(BindGpl3, EveryLineReadsBackAsTheFilesLineAndTheNumberedSectionsAreSections
     if (access(Gpl3, R_OK) != 0) GTEST_SKIP() << Gpl3 << " is not installed";
     const std::vector<std::string> lines = FileLines(Gpl3);
     ScratchDirectory dir;
-    const BinderRun run = RunBinder({Gpl3, "--sections-from", NumberedSections, "--emit-areas", dir / "areas"});
+    const BinderRun run =
+        RunBinder({Gpl3, "--sections-from", NumberedSections, "--emit-areas", dir / "areas"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string bytes = ReadFile(dir / "areas");
     ASSERT_EQ(bytes.size(), AreasSize);
@@ -58,7 +59,8 @@ TEST(BindGpl3, EveryLineReadsBackAsTheFilesLineAndTheNumberedSectionsAreSections
 TEST(BindGpl3, TheDumpIsTheFileWithItsSectionsMarked) {
     if (access(Gpl3, R_OK) != 0) GTEST_SKIP() << Gpl3 << " is not installed";
     ScratchDirectory dir;
-    ASSERT_EQ(RunBinder({Gpl3, "--sections-from", NumberedSections, "--emit-areas", dir / "areas"}).exitCode, 0);
+    ASSERT_EQ(RunBinder({Gpl3, "--sections-from", NumberedSections, "--emit-areas", dir / "areas"}).exitCode,
+              0);
     const BinderRun dump = RunBinder({"--dump", dir / "areas"});
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
     std::string withoutSections;

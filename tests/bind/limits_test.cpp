@@ -19,7 +19,9 @@ std::string Lines(int count, const std::function<std::string(int)>& maker) {
 
 // Sections: titled ones with 40-character titles, then untitled ones, each with one line.
 std::string Sections(int titled, int untitled) {
-    return Lines(titled, [](int i) { return "@section " + std::string(36, 'T') + std::to_string(1000 + i) + "\nx"; }) +
+    return Lines(
+               titled,
+               [](int i) { return "@section " + std::string(36, 'T') + std::to_string(1000 + i) + "\nx"; }) +
            Lines(untitled, [](int) { return std::string("@section\ny"); });
 }
 
@@ -27,9 +29,9 @@ TEST(BindLimits, ASourceAtEveryLimitBindsWhole) {
     const std::string source = "@title " + std::string(30, 't') + "\n" +
                                Lines(3, [](int) { return "@menu-heading " + std::string(40, 'h'); }) +
                                Lines(10, [](int) { return "@info " + std::string(58, 'i'); }) +
-                               std::string(255, 'a') + "\n" + std::string(31, '\t') + std::string(7, 'b') + "\n" +
-                               "{1}" + std::string(253, 'c') + "{/1}\n" + "@picture 07\n" + std::string(255, 'p') +
-                               "\n@end\n" + Sections(56, 84);
+                               std::string(255, 'a') + "\n" + std::string(31, '\t') + std::string(7, 'b') +
+                               "\n" + "{1}" + std::string(253, 'c') + "{/1}\n" + "@picture 07\n" +
+                               std::string(255, 'p') + "\n@end\n" + Sections(56, 84);
     const BoundAreas bound = BindSource(source);
     ASSERT_EQ(bound.run.exitCode, 0) << bound.run.err;
     EXPECT_EQ(ManuscriptTitle().size(), 30);
@@ -58,8 +60,10 @@ TEST(BindLimits, OnePastALimitSaysWhatAndByHowMuch) {
          "too many Info lines: 11, 1 over the 10 allowed (the first one over is here)"},
         {"menu headings", Lines(4, [](int) { return "@menu-heading h"; }) + "x\n",
          "too many menu headings: 4, 1 over the 3 allowed"},
-        {"Info line", "@info " + std::string(59, 'i') + "\nx\n", "the Info line is 59 characters, 1 over the 58 allowed"},
-        {"title", "@title " + std::string(31, 't') + "\nx\n", "the title is 31 characters, 1 over the 30 allowed"},
+        {"Info line", "@info " + std::string(59, 'i') + "\nx\n",
+         "the Info line is 59 characters, 1 over the 58 allowed"},
+        {"title", "@title " + std::string(31, 't') + "\nx\n",
+         "the title is 31 characters, 1 over the 30 allowed"},
         {"heading", "@menu-heading " + std::string(45, 'h') + "\nx\n",
          "the menu heading is 45 characters, 5 over the 40 allowed"},
         {"section title", "@section " + std::string(41, 's') + "\nx\n",
@@ -67,11 +71,15 @@ TEST(BindLimits, OnePastALimitSaysWhatAndByHowMuch) {
         {"line", std::string(256, 'a') + "\n",
          "the line is 256 characters long after decoding (a Tab counts 8), 1 over the 255 allowed"},
         {"line with Tabs", std::string(32, '\t') + "\n", "the line is 256 characters long after decoding"},
-        {"line with highlights", "{1}" + std::string(254, 'a') + "{/1}\n", "256 characters long after decoding"},
+        {"line with highlights", "{1}" + std::string(254, 'a') + "{/1}\n",
+         "256 characters long after decoding"},
         {"picture row", "@picture\n" + std::string(200, 'p') + "p{*56}\n@end\n",
          "the picture row is 256 characters wide, 1 over the 255 allowed"},
-        {"chunks", "@compression off\n" + Lines(2049, [](int i) { return std::string(57, 'x') + std::to_string(10000 + i); }),
-         "does not fit into the two text chunks of 64512 bytes: lines 2049 to 2049 (63 bytes with their line ends) are over"},
+        {"chunks",
+         "@compression off\n" +
+             Lines(2049, [](int i) { return std::string(57, 'x') + std::to_string(10000 + i); }),
+         "does not fit into the two text chunks of 64512 bytes: lines 2049 to 2049 (63 bytes with their line "
+         "ends) are over"},
     };
     for (const auto& c : cases) {
         const BoundAreas bound = BindSource(c.source);

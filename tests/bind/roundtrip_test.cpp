@@ -49,17 +49,17 @@ std::string DumpAndRebind(const std::vector<uint8_t>& areas) {
 
 TEST(BindRoundTrip, ASourceInTheDumpsOwnFormComesBackAsItWas) {
     for (const bool compression : {true, false}) {
-        const std::string source = std::string(
-            "@title A \xE2\x99\xA5 title {#x00}{{}1}\n"
-            "@scheme 1\n"
-            "@colours 4F 1F 1E 1A 1B\n"
-            "@menu-scheme 23\n"
-            "@menu-colours 2F 02\n"
-            "@menu-heading First heading\n"
-            "@menu-heading\n"
-            "@margin 4\n") +
-            (compression ? "" : "@compression off\n") +
-            "@output 0\n" +
+        const std::string source =
+            std::string(
+                "@title A \xE2\x99\xA5 title {#x00}{{}1}\n"
+                "@scheme 1\n"
+                "@colours 4F 1F 1E 1A 1B\n"
+                "@menu-scheme 23\n"
+                "@menu-colours 2F 02\n"
+                "@menu-heading First heading\n"
+                "@menu-heading\n"
+                "@margin 4\n") +
+            (compression ? "" : "@compression off\n") + "@output 0\n" +
             "@info  An Info line, indented\n"
             "@info\n"
             "A lead-in line with {1}one{/1}, {2}two{/2} and {3}three{/3} highlights.\n"
@@ -71,7 +71,9 @@ TEST(BindRoundTrip, ASourceInTheDumpsOwnFormComesBackAsItWas) {
             "-C-shown on the screen only\n"
             "\n"
             "@picture 1F\n"
-            "\xE2\x95\x94" + DoubleBars(40) + "\xE2\x95\x97 {=4E}\xE2\x99\xA5\xE2\x99\xAA\xE2\x97\x8B{=1F}x{*3}x{*1} {*0}\n"
+            "\xE2\x95\x94" +
+            DoubleBars(40) +
+            "\xE2\x95\x97 {=4E}\xE2\x99\xA5\xE2\x99\xAA\xE2\x97\x8B{=1F}x{*3}x{*1} {*0}\n"
             "\n"
             "@@{{}1}{#x00} {*3}\n"
             "@end\n"
@@ -135,7 +137,8 @@ TEST(BindRoundTrip, EveryByteGoesThroughEveryConstructAndBack) {
         row(BytesByNumber(128 * half, 128 * half + 127), characters);
         row(coloured, attributes);
     }
-    for (int b = 0; b < 256; ++b) row("c{*" + std::to_string(b) + "}", {{0x07, 'c', static_cast<uint8_t>(b)}});
+    for (int b = 0; b < 256; ++b)
+        row("c{*" + std::to_string(b) + "}", {{0x07, 'c', static_cast<uint8_t>(b)}});
     source += "@end\n@picture\n";
     std::vector<PictureRun> normal;
     for (int b = 0; b < 128; ++b) normal.push_back({0, static_cast<uint8_t>(b), 1});
@@ -145,9 +148,12 @@ TEST(BindRoundTrip, EveryByteGoesThroughEveryConstructAndBack) {
     const BoundAreas bound = BindSource(source);
     ASSERT_EQ(bound.run.exitCode, 0) << bound.run.err;
     EXPECT_EQ(ManuscriptTitle(), Bytes(0, 29));
-    for (int j = 0; j < 3; ++j) EXPECT_EQ(MenuHeading(j + 1), Bytes(30 + 40 * j, 69 + 40 * j)) << "heading " << j + 1;
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(InfoLine(i + 1), Bytes(52 * i, std::min(255, 52 * i + 51))) << "info " << i + 1;
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(SectionTitle(i + 1), Bytes(37 * i, std::min(255, 37 * i + 36))) << i + 1;
+    for (int j = 0; j < 3; ++j)
+        EXPECT_EQ(MenuHeading(j + 1), Bytes(30 + 40 * j, 69 + 40 * j)) << "heading " << j + 1;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(InfoLine(i + 1), Bytes(52 * i, std::min(255, 52 * i + 51))) << "info " << i + 1;
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(SectionTitle(i + 1), Bytes(37 * i, std::min(255, 37 * i + 36))) << i + 1;
     ASSERT_EQ(LineCount(), expected.size());
     for (uint16_t n = 1; n <= LineCount(); ++n) {
         const ExpectedLine& line = expected[n - 1];
@@ -196,11 +202,14 @@ TEST(BindRoundTrip, RandomAreasDumpToASourceThatBindsToThemAgain) {
         content.menuBarColour = static_cast<uint8_t>(random());
         content.menuColourScheme = static_cast<uint8_t>(random());
         content.title = RandomText(random, all, random() % 31);
-        for (size_t j = random() % 4; j > 0; --j) content.menuHeadings.push_back(RandomText(random, all, random() % 41));
-        for (size_t i = random() % 11; i > 0; --i) content.infoLines.push_back(RandomText(random, all, random() % 59));
+        for (size_t j = random() % 4; j > 0; --j)
+            content.menuHeadings.push_back(RandomText(random, all, random() % 41));
+        for (size_t i = random() % 11; i > 0; --i)
+            content.infoLines.push_back(RandomText(random, all, random() % 59));
         for (int n = 0; n < 60; ++n) {
             if (random() % 4 == 0) {
-                content.lines.push_back(RandomPictureRow(random, random() % 2 ? ScreenImageForm::Esc : ScreenImageForm::Nul));
+                content.lines.push_back(
+                    RandomPictureRow(random, random() % 2 ? ScreenImageForm::Esc : ScreenImageForm::Nul));
                 continue;
             }
             std::string line = RandomText(random, markup, random() % 26);

@@ -39,7 +39,9 @@ TEST(SourceFormat, PlainProseBindsAsItStands) {
 }
 
 TEST(SourceFormat, CrLfLineEndsAndAByteOrderMarkAreTakenAway) {
-    const BoundAreas bound = BindSource("\xEF\xBB\xBF" "first\r\nsecond\r\n");
+    const BoundAreas bound = BindSource(
+        "\xEF\xBB\xBF"
+        "first\r\nsecond\r\n");
     ASSERT_EQ(bound.run.exitCode, 0) << bound.run.err;
     ASSERT_EQ(LineCount(), 2);
     EXPECT_EQ(Line(1), "first");
@@ -50,14 +52,20 @@ TEST(SourceFormat, InlineMarkupBecomesTheBytesOfTheLine) {
     const struct {
         std::string source, bytes;
     } cases[] = {
-        {"a {1}b{/1} {2}c{/2} {3}d{/3}", "a \x06" "b\x05 \x10" "c\x11 \x03" "d\x04"},
+        {"a {1}b{/1} {2}c{/2} {3}d{/3}",
+         "a \x06"
+         "b\x05 \x10"
+         "c\x11 \x03"
+         "d\x04"},
         {"{#179}{#xB3}{#xb3}{#0179}", "\xB3\xB3\xB3\xB3"},
         {"x{#7}{#x0A}{#0}{#255}", std::string("x\x07\x0A\0\xFF", 5)},
         {"{{}1} and {{}{{}}", "{1} and {{}"},
         {"{{1}", "{\x06"},
         {"{4} {/4} {#} {#-1} {=} {*} {#x} {1 }", "{4} {/4} {#} {#-1} {=} {*} {#x} {1 }"},
-        {"caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90 \xCE\xB1\xC3\x9F \xE2\x82\xA7", "caf\x82 \xC9\xCD \xE0\xE1 \x9E"},
-        {"\xE2\x98\xBA \xE2\x80\xA2 \xE2\x97\x99 \xE2\x8C\x82", "\x01 \x07 \x0A \x7F"},  // glyphs of control bytes
+        {"caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90 \xCE\xB1\xC3\x9F \xE2\x82\xA7",
+         "caf\x82 \xC9\xCD \xE0\xE1 \x9E"},
+        {"\xE2\x98\xBA \xE2\x80\xA2 \xE2\x97\x99 \xE2\x8C\x82",
+         "\x01 \x07 \x0A \x7F"},  // glyphs of control bytes
         {"page~mark and form\ffeed", "page~mark and form\ffeed"},
         {"@@at the start", "@at the start"},
         {"@@@two", "@@two"},
@@ -90,7 +98,8 @@ TEST(SourceFormat, DirectivesFillTheHeader) {
     EXPECT_EQ(ManuscriptTitle(), "The \x03 of it!");
     EXPECT_EQ(SchemeNumber(), 1);
     const uint8_t colours[] = {0x4F, 0x1F, 0x1E, 0x1A, 0x1B, 0x2F, 0x02};
-    for (size_t k = 0; k < sizeof colours; ++k) EXPECT_EQ(HeaderByte(offset::StatusColour1 + k), colours[k]) << k;
+    for (size_t k = 0; k < sizeof colours; ++k)
+        EXPECT_EQ(HeaderByte(offset::StatusColour1 + k), colours[k]) << k;
     EXPECT_EQ(MenuColourScheme(), 34);
     ASSERT_EQ(MenuHeadingCount(), 3);
     EXPECT_EQ(MenuHeading(1), " First heading");
@@ -168,7 +177,12 @@ TEST(SourceFormat, PictureRowsBecomeRunsOfCellsAndColours) {
     const std::vector<std::vector<PictureRun>> expected = {
         {{0x1F, 0xC9, 1}, {0x1F, 0xCD, 2}, {0x4E, 'x', 3}, {0x4E, 'y', 2}, {0x1F, ' ', 0}},
         {},
-        {{0x1F, '@', 1}, {0x1F, '{', 1}, {0x1F, 0x03, 1}, {0x1F, 0x0D, 1}, {0x1F, 0x1B, 1}, {0x1F, 0x00, 1},
+        {{0x1F, '@', 1},
+         {0x1F, '{', 1},
+         {0x1F, 0x03, 1},
+         {0x1F, 0x0D, 1},
+         {0x1F, 0x1B, 1},
+         {0x1F, 0x00, 1},
          {0x1F, 0x09, 1}},
         {{0x1F, 'a', 200}, {0x1F, 'a', 1}},
         {{0, 'a', 2}, {0, 'a', 2}, {0, 0x0D, 1}},  // the NUL form: no attributes
@@ -190,7 +204,8 @@ TEST(SourceFormat, EveryFaultNamesFileLineAndColumn) {
         {"ab \xFF\n", ":1:4:", "not UTF-8"},
         {"ab \xC3\n", ":1:4:", "not UTF-8"},
         {"\xC0\xAF\n", ":1:1:", "not UTF-8"},
-        {"x\xE2\x99\xA5\n", ":1:2:", "'\xE2\x99\xA5' is byte 03h, which switches highlight 3 on in a text line: write {3}"},
+        {"x\xE2\x99\xA5\n",
+         ":1:2:", "'\xE2\x99\xA5' is byte 03h, which switches highlight 3 on in a text line: write {3}"},
         {"x\xE2\x97\x84\n", ":1:2:", "switches highlight 2 off in a text line: write {/2}"},
         {"x\xE2\x97\x8B\n", ":1:2:", "byte 09h, which is a Tab in a text line"},
         {"x\xE2\x99\xAA\n", ":1:2:", "no text line can hold"},
@@ -231,7 +246,8 @@ TEST(SourceFormat, EveryFaultNamesFileLineAndColumn) {
         const BoundAreas bound = BindSource(c.source);
         EXPECT_EQ(bound.run.exitCode, 1) << c.source;
         EXPECT_TRUE(bound.areas.empty()) << c.source;
-        EXPECT_NE(bound.run.err.find("source.txt" + c.place + " "), std::string::npos) << c.source << "\n" << bound.run.err;
+        EXPECT_NE(bound.run.err.find("source.txt" + c.place + " "), std::string::npos) << c.source << "\n"
+                                                                                       << bound.run.err;
         EXPECT_NE(bound.run.err.find(c.message), std::string::npos) << c.source << "\n" << bound.run.err;
     }
 }

@@ -26,8 +26,8 @@ struct BoundGpl3 {
 
     BoundGpl3() {
         const e2e::PipedRun bind = e2e::RunWithoutTerminal(
-            e2e::BuildDir() + "/quire-bind", {Gpl3, "--sections-from", "^  ([0-9]+\\..{0,37})(?= |$)", "--viewer",
-                                              e2e::QuirePath(), "-o", program});
+            e2e::BuildDir() + "/quire-bind", {Gpl3, "--sections-from", "^  ([0-9]+\\..{0,37})(?= |$)",
+                                              "--viewer", e2e::QuirePath(), "-o", program});
         EXPECT_EQ(bind.exitCode, 0) << bind.err;
         std::ifstream file(Gpl3);
         for (std::string line; std::getline(file, line);) lines.push_back(line);
@@ -50,10 +50,13 @@ TEST(BindEndToEnd, TheBoundGpl3OpensWithItsSectionsAndShowsItsFirstLines) {
     EXPECT_TRUE(quire.Contains("17. Interpretation of Sections 15 and")) << quire.ScreenText();
 
     quire.Type('c');  // cancel the menu: the text from its first line
-    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(25).starts_with(" L:   23   3%"); }))
-        << quire.ScreenText();
-    for (int row = 2; row <= 24; ++row) EXPECT_EQ(quire.RowText(row), Padded(gpl.lines[row - 2])) << "row " << row;
-    EXPECT_TRUE(quire.RowText(1).find("0. Definitions.") != std::string::npos) << "the lead-in names section 1";
+    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) {
+        return s.RowText(25).starts_with(" L:   23   3%");
+    })) << quire.ScreenText();
+    for (int row = 2; row <= 24; ++row)
+        EXPECT_EQ(quire.RowText(row), Padded(gpl.lines[row - 2])) << "row " << row;
+    EXPECT_TRUE(quire.RowText(1).find("0. Definitions.") != std::string::npos)
+        << "the lead-in names section 1";
 
     quire.Type('m');
     ASSERT_TRUE(quire.WaitForText("Select with arrow keys")) << quire.ScreenText();
@@ -62,7 +65,8 @@ TEST(BindEndToEnd, TheBoundGpl3OpensWithItsSectionsAndShowsItsFirstLines) {
     ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(25).starts_with(" L:"); }))
         << quire.ScreenText();
     EXPECT_EQ(quire.RowText(2), Padded("  3. Protecting Users' Legal Rights From Anti-Circumvention Law."));
-    EXPECT_NE(quire.RowText(1).find("3. Protecting Users' Legal Rights From"), std::string::npos) << quire.RowText(1);
+    EXPECT_NE(quire.RowText(1).find("3. Protecting Users' Legal Rights From"), std::string::npos)
+        << quire.RowText(1);
 
     quire.Type('q');
     EXPECT_EQ(quire.WaitForExit(), 0);

@@ -43,7 +43,8 @@ std::string CharacterPiece(uint8_t byte) {
 // The source form of one byte of a text line.
 std::string TextPiece(uint8_t byte) {
     if (IsColourCode(byte))
-        return std::string(IsHighlightOnCode(byte) ? "{" : "{/") + std::to_string(HighlightOfCode(byte)) + "}";
+        return std::string(IsHighlightOnCode(byte) ? "{" : "{/") + std::to_string(HighlightOfCode(byte)) +
+               "}";
     if (byte == code::Tab || byte == code::FormFeed) return std::string(1, static_cast<char>(byte));
     if (byte == CarriageReturn) return "{#x0D}";
     return CharacterPiece(byte);
@@ -97,7 +98,7 @@ std::string TextLineBytes(uint16_t line) {
 ScreenImageForm LineForm(uint16_t line) {
     SelectChunk(line);
     const uint8_t first = ChunkByte(LineStart(line));
-    return first == code::EscForm ? ScreenImageForm::Esc
+    return first == code::EscForm   ? ScreenImageForm::Esc
            : first == code::NulForm ? ScreenImageForm::Nul
                                     : ScreenImageForm::None;
 }
@@ -109,8 +110,8 @@ std::vector<encode::ImageRun> PictureRuns(uint16_t line, ScreenImageForm form) {
     std::vector<encode::ImageRun> runs;
     for (size_t p = LineStart(line) + 1; ChunkByte(p) != CarriageReturn;) {
         p = ReadRun(p);
-        runs.push_back({form == ScreenImageForm::Esc ? Decoder.runAttribute : uint8_t{0}, Decoder.runCharacter,
-                        Decoder.runCount});
+        runs.push_back({form == ScreenImageForm::Esc ? Decoder.runAttribute : uint8_t{0},
+                        Decoder.runCharacter, Decoder.runCount});
     }
     return runs;
 }
@@ -118,7 +119,8 @@ std::vector<encode::ImageRun> PictureRuns(uint16_t line, ScreenImageForm form) {
 // The source form of a picture row. A run is written as its characters when the
 // reader would join them into this very run; else as one character and {*N}.
 // Trailing blanks are always counted, so that no editor can take them away.
-std::string PictureRowSource(const std::vector<encode::ImageRun>& runs, ScreenImageForm form, uint8_t attribute) {
+std::string PictureRowSource(const std::vector<encode::ImageRun>& runs, ScreenImageForm form,
+                             uint8_t attribute) {
     std::vector<std::string> pieces;
     const auto alike = [&](size_t a, size_t b) {
         return runs[a].character == runs[b].character && runs[a].attribute == runs[b].attribute;
@@ -132,7 +134,8 @@ std::string PictureRowSource(const std::vector<encode::ImageRun>& runs, ScreenIm
         const bool last = k + 1 == runs.size();
         const bool bare = run.count >= 1 && !(k > 0 && alike(k - 1, k)) && !(!last && alike(k, k + 1)) &&
                           !(last && run.character == ' ');
-        for (int copy = 0; copy < (bare ? run.count : 1); ++copy) pieces.push_back(CharacterPiece(run.character));
+        for (int copy = 0; copy < (bare ? run.count : 1); ++copy)
+            pieces.push_back(CharacterPiece(run.character));
         if (!bare) pieces.push_back("{*" + std::to_string(run.count) + "}");
     }
     return LineSource(pieces);
@@ -167,15 +170,18 @@ std::string HeaderSource() {
                      Hex(colours[3]) + " " + Hex(colours[4]));
     AddIfChanged(out, MenuColourScheme() != plain.menuColourScheme,
                  "@menu-scheme " + std::to_string(MenuColourScheme()));
-    AddIfChanged(out, byte(offset::MenuColour1) != plain.menuColour || byte(offset::MenuBarColour1) != plain.menuBarColour,
-                 "@menu-colours " + Hex(byte(offset::MenuColour1)) + " " + Hex(byte(offset::MenuBarColour1)));
+    AddIfChanged(
+        out,
+        byte(offset::MenuColour1) != plain.menuColour || byte(offset::MenuBarColour1) != plain.menuBarColour,
+        "@menu-colours " + Hex(byte(offset::MenuColour1)) + " " + Hex(byte(offset::MenuBarColour1)));
     for (int j = 1; j <= MenuHeadingCount(); ++j) {
         const std::string heading = StringSource(MenuHeading(j));
         out += "@menu-heading" + (heading.empty() ? "" : " " + heading) + "\n";
     }
     AddIfChanged(out, LeftMargin() != plain.leftMargin, "@margin " + std::to_string(LeftMargin()));
     AddIfChanged(out, PhraseCompression() != plain.phraseCompression, "@compression off");
-    AddIfChanged(out, OutputPermission() != plain.outputPermission, "@output " + std::to_string(OutputPermission()));
+    AddIfChanged(out, OutputPermission() != plain.outputPermission,
+                 "@output " + std::to_string(OutputPermission()));
     for (int i = 1; i <= InfoLineCount(); ++i) {
         const std::string info = StringSource(InfoLine(i));
         out += "@info" + (info.empty() ? "" : " " + info) + "\n";
@@ -196,14 +202,15 @@ std::vector<DumpedSection> Sections(std::vector<std::string>& warnings) {
             continue;
         }
         if (titled && SectionTitle(i).empty())
-            warnings.push_back("section " + std::to_string(i) + " has an empty title; it is written untitled");
+            warnings.push_back("section " + std::to_string(i) +
+                               " has an empty title; it is written untitled");
         sections.push_back({line, titled, std::string(SectionTitle(i))});
     }
-    if (!std::is_sorted(sections.begin(), sections.end(),
-                        [](const DumpedSection& a, const DumpedSection& b) { return a.line < b.line; })) {
-        warnings.push_back("the sections are not in the order of their lines; they are written in that order");
-        std::stable_sort(sections.begin(), sections.end(),
-                         [](const DumpedSection& a, const DumpedSection& b) { return a.line < b.line; });
+    const auto byLine = [](const DumpedSection& a, const DumpedSection& b) { return a.line < b.line; };
+    if (!std::is_sorted(sections.begin(), sections.end(), byLine)) {
+        warnings.push_back(
+            "the sections are not in the order of their lines; they are written in that order");
+        std::stable_sort(sections.begin(), sections.end(), byLine);
     }
     if (titles > SectionCount()) {
         warnings.push_back(std::to_string(titles - SectionCount()) +
@@ -244,7 +251,8 @@ std::string DumpSource(const uint8_t* areas, std::vector<std::string>& warnings)
         if (form != openPicture) {
             closePicture();
             openPicture = form;
-            pictureAttribute = form == ScreenImageForm::Esc && !runs.empty() ? runs.front().attribute : uint8_t{0x07};
+            pictureAttribute =
+                form == ScreenImageForm::Esc && !runs.empty() ? runs.front().attribute : uint8_t{0x07};
             out += form == ScreenImageForm::Esc ? "@picture " + Hex(pictureAttribute) + "\n" : "@picture\n";
         }
         out += PictureRowSource(runs, form, pictureAttribute) + "\n";

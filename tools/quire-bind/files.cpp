@@ -45,8 +45,10 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
     int fault = fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
     for (size_t done = 0; fault == 0 && done < bytes.size();) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) done += static_cast<size_t>(n);
-        else if (errno != EINTR) fault = errno;
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (errno != EINTR)
+            fault = errno;
     }
     if (fault == 0 && fsync(fd) != 0) fault = errno;
     if (close(fd) != 0 && fault == 0) fault = errno;

@@ -71,9 +71,12 @@ bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error)
         std::string_view name;
         std::string* value;
     };
-    const Valued valued[] = {{"-o", &line.output},           {"--output", &line.output},
-                             {"--viewer", &line.viewer},     {"--areas", &line.areas},
-                             {"--emit-areas", &line.emitAreas}, {"--dump", &line.dump},
+    const Valued valued[] = {{"-o", &line.output},
+                             {"--output", &line.output},
+                             {"--viewer", &line.viewer},
+                             {"--areas", &line.areas},
+                             {"--emit-areas", &line.emitAreas},
+                             {"--dump", &line.dump},
                              {"--sections-from", &line.sectionsFrom}};
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -125,7 +128,8 @@ bool CheckCombination(const CommandLine& line, std::string& error) {
     if (inputs != 1) {
         error = inputs == 0 ? "give a SOURCE, --areas FILE or --dump FILE"
                             : "give only one of SOURCE, --areas FILE and --dump FILE";
-    } else if (!line.dump.empty() && (!line.viewer.empty() || !line.emitAreas.empty() || !line.sectionsFrom.empty())) {
+    } else if (!line.dump.empty() &&
+               (!line.viewer.empty() || !line.emitAreas.empty() || !line.sectionsFrom.empty())) {
         error = "--dump takes only -o";
     } else if (!line.areas.empty() && (!line.emitAreas.empty() || !line.sectionsFrom.empty())) {
         error = "--areas takes only -o and --viewer";
@@ -151,15 +155,17 @@ bool BindProgram(const CommandLine& line, const std::vector<uint8_t>& areas, std
 void PrintReport(const CommandLine& line, const BoundSource& bound, const encode::PackReport& report) {
     const encode::ManuscriptContent& content = bound.content;
     std::printf("%s: %s lines, %zu sections, %zu section titles, %zu Info lines\n", line.source.c_str(),
-                NumberText(content.lines.size()).c_str(), content.sectionLines.size(), content.sectionTitles.size(),
-                content.infoLines.size());
-    const double share = bound.plainBytes == 0 ? 100.0 : 100.0 * static_cast<double>(bound.encodedBytes) /
-                                                             static_cast<double>(bound.plainBytes);
+                NumberText(content.lines.size()).c_str(), content.sectionLines.size(),
+                content.sectionTitles.size(), content.infoLines.size());
+    const double share = bound.plainBytes == 0 ? 100.0
+                                               : 100.0 * static_cast<double>(bound.encodedBytes) /
+                                                     static_cast<double>(bound.plainBytes);
     std::printf("  line bytes: %s before phrase compression, %s after (%.1f%%)%s\n",
                 NumberText(bound.plainBytes).c_str(), NumberText(bound.encodedBytes).c_str(), share,
                 content.phraseCompression ? "" : "; compression is off");
     for (int chunk = 0; chunk < 2; ++chunk) {
-        std::printf("  chunk %d: %s bytes used, %s left\n", chunk + 1, NumberText(report.chunkBytes[chunk]).c_str(),
+        std::printf("  chunk %d: %s bytes used, %s left\n", chunk + 1,
+                    NumberText(report.chunkBytes[chunk]).c_str(),
                     NumberText(ChunkSize - report.chunkBytes[chunk]).c_str());
     }
 }
@@ -205,14 +211,16 @@ int DumpFile(const CommandLine& line) {
     std::string bytes, error;
     if (!ReadWholeFile(line.dump, bytes, error)) return Fault(error);
     std::vector<uint8_t> areas;
-    if (bytes.size() == AreasSize && !bytes.starts_with("\x7F" "ELF")) {
+    if (bytes.size() == AreasSize && !bytes.starts_with("\x7F"
+                                                        "ELF")) {
         areas.assign(bytes.begin(), bytes.end());
     } else if (!encode::ReadAreasFromExecutable(line.dump, areas, error)) {
         return Fault(error);
     }
     std::vector<std::string> warnings;
     const std::string source = DumpSource(areas.data(), warnings);
-    for (const std::string& warning : warnings) std::fprintf(stderr, "quire-bind: warning: %s\n", warning.c_str());
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "quire-bind: warning: %s\n", warning.c_str());
     if (line.output.empty()) {
         std::fwrite(source.data(), 1, source.size(), stdout);
         return std::fflush(stdout) == 0 ? 0 : Fault("standard output cannot be written");

@@ -44,9 +44,11 @@ Token NumberToken(std::string_view text, size_t at, int base, TokenKind kind) {
 // Decodes the UTF-8 sequence at position i; -1 when it is not UTF-8.
 long DecodeUtf8(std::string_view text, size_t& i) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    int extra = lead < 0x80 ? 0 : lead >= 0xC2 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2
-              : lead >= 0xF0 && lead < 0xF5                   ? 3
-                                                              : -1;
+    int extra = lead < 0x80                   ? 0
+                : lead >= 0xC2 && lead < 0xE0 ? 1
+                : lead >= 0xE0 && lead < 0xF0 ? 2
+                : lead >= 0xF0 && lead < 0xF5 ? 3
+                                              : -1;
     if (extra < 0 || text.size() - i <= static_cast<size_t>(extra)) return -1;
     long codePoint = extra == 0 ? lead : lead & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) {
@@ -114,17 +116,30 @@ bool NextItem(ItemReader& reader, SourceItem& item, std::string& error) {
         reader.column += static_cast<int>(token.length);
         item.value = token.value;
         switch (token.kind) {
-            case TokenKind::Brace: item.kind = ItemKind::Character; break;
-            case TokenKind::HighlightOn: item.kind = ItemKind::HighlightOn; break;
-            case TokenKind::HighlightOff: item.kind = ItemKind::HighlightOff; break;
-            case TokenKind::Byte: item.kind = ItemKind::Character, item.byNumber = true; break;
-            case TokenKind::Attribute: item.kind = ItemKind::Attribute; break;
-            case TokenKind::Count: item.kind = ItemKind::Count; break;
-            case TokenKind::None: break;
+            case TokenKind::Brace:
+                item.kind = ItemKind::Character;
+                break;
+            case TokenKind::HighlightOn:
+                item.kind = ItemKind::HighlightOn;
+                break;
+            case TokenKind::HighlightOff:
+                item.kind = ItemKind::HighlightOff;
+                break;
+            case TokenKind::Byte:
+                item.kind = ItemKind::Character, item.byNumber = true;
+                break;
+            case TokenKind::Attribute:
+                item.kind = ItemKind::Attribute;
+                break;
+            case TokenKind::Count:
+                item.kind = ItemKind::Count;
+                break;
+            case TokenKind::None:
+                break;
         }
         if (token.value > 255) {
-            error = "the number in " + std::string(line.substr(reader.position - token.length, token.length)) +
-                    " is above 255";
+            error = "the number in " +
+                    std::string(line.substr(reader.position - token.length, token.length)) + " is above 255";
             return false;
         }
         return true;
@@ -179,7 +194,8 @@ uint8_t HighlightCode(bool on, unsigned highlight) {
 // The highlight (1 to 3) a colour code switches.
 unsigned HighlightOfCode(uint8_t code) {
     for (unsigned highlight = 1; highlight <= 3; ++highlight)
-        if (code == HighlightCode(true, highlight) || code == HighlightCode(false, highlight)) return highlight;
+        if (code == HighlightCode(true, highlight) || code == HighlightCode(false, highlight))
+            return highlight;
     return 0;
 }
 

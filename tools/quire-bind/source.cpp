@@ -23,8 +23,20 @@ constexpr unsigned MaxSchemeNumber = 18;
 constexpr unsigned MaxOutputPermission = 2;
 
 enum class Directive {
-    Title, Scheme, Colours, MenuHeading, MenuScheme, MenuColours, Section, Info,
-    Output, Margin, Compression, Picture, End, Comment
+    Title,
+    Scheme,
+    Colours,
+    MenuHeading,
+    MenuScheme,
+    MenuColours,
+    Section,
+    Info,
+    Output,
+    Margin,
+    Compression,
+    Picture,
+    End,
+    Comment
 };
 
 struct DirectiveName {
@@ -34,13 +46,20 @@ struct DirectiveName {
 };
 
 constexpr DirectiveName Directives[] = {
-    {"title", Directive::Title, true},          {"scheme", Directive::Scheme, true},
-    {"colours", Directive::Colours, true},      {"menu-heading", Directive::MenuHeading, false},
-    {"menu-scheme", Directive::MenuScheme, true}, {"menu-colours", Directive::MenuColours, true},
-    {"section", Directive::Section, false},     {"info", Directive::Info, false},
-    {"output", Directive::Output, true},        {"margin", Directive::Margin, true},
-    {"compression", Directive::Compression, true}, {"picture", Directive::Picture, false},
-    {"end", Directive::End, false},             {"comment", Directive::Comment, false},
+    {"title", Directive::Title, true},
+    {"scheme", Directive::Scheme, true},
+    {"colours", Directive::Colours, true},
+    {"menu-heading", Directive::MenuHeading, false},
+    {"menu-scheme", Directive::MenuScheme, true},
+    {"menu-colours", Directive::MenuColours, true},
+    {"section", Directive::Section, false},
+    {"info", Directive::Info, false},
+    {"output", Directive::Output, true},
+    {"margin", Directive::Margin, true},
+    {"compression", Directive::Compression, true},
+    {"picture", Directive::Picture, false},
+    {"end", Directive::End, false},
+    {"comment", Directive::Comment, false},
 };
 
 // A line of the manuscript as the source gives it.
@@ -56,7 +75,7 @@ struct SourceReader {
     int lineNumber = 0;  // the source line being read
     std::vector<ManuscriptLine> lines;
     std::vector<int> titleAt, sectionAt, infoAt, headingAt;  // source lines, for the limits
-    size_t pendingSections = 0;  // sections that wait for their first line
+    size_t pendingSections = 0;                              // sections that wait for their first line
     bool untitledSection = false;
     std::vector<std::pair<std::string_view, int>> givenAt;  // once-only directives seen
     bool inPicture = false;
@@ -97,7 +116,8 @@ std::string TextLineMeaning(unsigned byte) {
     if (byte == code::Tab) return "a Tab in a text line; the character itself can be shown in a picture";
     if (byte == code::FormFeed)
         return "a form feed in a text line; the character itself can be shown in a picture";
-    if (byte == CarriageReturn) return "a carriage return, which no text line can hold; it can be in a picture";
+    if (byte == CarriageReturn)
+        return "a carriage return, which no text line can hold; it can be in a picture";
     return {};
 }
 
@@ -109,11 +129,13 @@ bool ReadString(SourceReader& reader, std::string_view line, size_t start, std::
     while (NextItem(items, item, error)) {
         if (item.kind == ItemKind::Control) {
             return Fail(reader, item.column,
-                        "control character " + ByteName(item.value) + " in a title, heading or Info line: write {#" +
-                            std::to_string(item.value) + "} if that byte is meant");
+                        "control character " + ByteName(item.value) +
+                            " in a title, heading or Info line: write {#" + std::to_string(item.value) +
+                            "} if that byte is meant");
         }
         if (item.kind != ItemKind::Character)
-            return Fail(reader, item.column, "only characters and {#N} can be in a title, heading or Info line");
+            return Fail(reader, item.column,
+                        "only characters and {#N} can be in a title, heading or Info line");
         bytes += static_cast<char>(item.value);
     }
     return error.empty() || Fail(reader, item.column, error);
@@ -152,7 +174,8 @@ bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std
                 break;
             case ItemKind::Character:
                 if (item.value == CarriageReturn)
-                    return Fail(reader, item.column, ByteName(item.value) + " is " + TextLineMeaning(item.value));
+                    return Fail(reader, item.column,
+                                ByteName(item.value) + " is " + TextLineMeaning(item.value));
                 if (!item.byNumber && !TextLineMeaning(item.value).empty()) {
                     std::string glyph;
                     AppendUtf8(glyph, platform::Cp437Glyphs[item.value]);
@@ -180,7 +203,8 @@ bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std
     const size_t decoded = bytes.size() + 7 * tabs;
     if (decoded > MaxDecodedLength) {
         return Fail(reader, 0,
-                    "the line is " + NumberText(decoded) + " characters long after decoding (a Tab counts 8), " +
+                    "the line is " + NumberText(decoded) +
+                        " characters long after decoding (a Tab counts 8), " +
                         OverLimit(decoded, MaxDecodedLength));
     }
     return true;
@@ -208,7 +232,8 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
                                 std::to_string(item.value) + "} for that byte");
             case ItemKind::HighlightOn:
             case ItemKind::HighlightOff:
-                return Fail(reader, item.column, "highlights do not apply in a picture: colour its cells with {=HH}");
+                return Fail(reader, item.column,
+                            "highlights do not apply in a picture: colour its cells with {=HH}");
             case ItemKind::Attribute:
                 if (reader.pictureForm == ScreenImageForm::Nul) {
                     return Fail(reader, item.column,
@@ -219,7 +244,8 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
                 break;
             case ItemKind::Count:
                 if (cells.empty() || cells.back().count >= 0)
-                    return Fail(reader, item.column, "{*N} repeats the one character before it, and there is none");
+                    return Fail(reader, item.column,
+                                "{*N} repeats the one character before it, and there is none");
                 cells.back().count = static_cast<int>(item.value);
                 break;
         }
@@ -230,8 +256,8 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
     size_t width = 0;
     for (const Cell& cell : cells) {
         const bool bare = cell.count < 0;
-        if (bare && lastBare && runs.back().character == cell.character && runs.back().attribute == cell.attribute &&
-            runs.back().count < 255) {
+        if (bare && lastBare && runs.back().character == cell.character &&
+            runs.back().attribute == cell.attribute && runs.back().count < 255) {
             ++runs.back().count;
         } else {
             runs.push_back({cell.attribute, cell.character, static_cast<uint8_t>(bare ? 1 : cell.count)});
@@ -262,8 +288,9 @@ void AddSection(SourceReader& reader, std::string title, bool titled) {
     if (reader.pendingSections > 0) {
         const int current = reader.lineNumber;
         reader.lineNumber = reader.sectionAt.back();
-        Fail(reader, 0, "the section that begins here has no line of its own before the next one (line " +
-                            std::to_string(current) + ")");
+        Fail(reader, 0,
+             "the section that begins here has no line of its own before the next one (line " +
+                 std::to_string(current) + ")");
         reader.lineNumber = current;
         return;
     }
@@ -296,13 +323,15 @@ bool ReadNumbers(SourceReader& reader, std::string_view argument, int column, in
         const size_t begin = i;
         while (i < argument.size() && argument[i] != ' ') ++i;
         std::string_view word = argument.substr(begin, i - begin);
-        if (base == 16 && word.size() > 1 && (word.back() == 'h' || word.back() == 'H')) word.remove_suffix(1);
+        if (base == 16 && word.size() > 1 && (word.back() == 'h' || word.back() == 'H'))
+            word.remove_suffix(1);
         unsigned value = 0;
         bool good = !word.empty() && word.size() <= 5;
         for (char c : word) {
-            const int digit = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                            : base == 16 && c >= 'A' && c <= 'F'                              ? c - 'A' + 10
-                                                                                              : -1;
+            const int digit = c >= '0' && c <= '9'                 ? c - '0'
+                              : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                   : -1;
             good = good && digit >= 0;
             value = value * static_cast<unsigned>(base) + static_cast<unsigned>(std::max(digit, 0));
         }
@@ -315,15 +344,16 @@ bool ReadNumbers(SourceReader& reader, std::string_view argument, int column, in
         if (value > max) {
             char limit[16];
             std::snprintf(limit, sizeof limit, base == 16 ? "%02Xh" : "%u", max);
-            return Fail(reader, at, std::string(argument.substr(begin, i - begin)) + " is above " + limit +
-                                        ", the largest allowed here");
+            return Fail(reader, at,
+                        std::string(argument.substr(begin, i - begin)) + " is above " + limit +
+                            ", the largest allowed here");
         }
         values.push_back(value);
     }
     if (values.size() == count) return true;
     return Fail(reader, column,
-                "this directive takes " + std::to_string(count) + (count == 1 ? " number" : " numbers") + ", not " +
-                    std::to_string(values.size()));
+                "this directive takes " + std::to_string(count) + (count == 1 ? " number" : " numbers") +
+                    ", not " + std::to_string(values.size()));
 }
 
 // Reads a directive that takes numbers into the content's bytes.
@@ -339,8 +369,9 @@ void ReadByteDirective(SourceReader& reader, std::string_view argument, int colu
 bool GivenBefore(SourceReader& reader, std::string_view name) {
     for (const auto& [seen, line] : reader.givenAt) {
         if (seen == name) {
-            Fail(reader, 1, "@" + std::string(name) + " is given a second time; the first is on line " +
-                                std::to_string(line));
+            Fail(reader, 1,
+                 "@" + std::string(name) + " is given a second time; the first is on line " +
+                     std::to_string(line));
             return true;
         }
     }
@@ -391,7 +422,8 @@ void ReadDirective(SourceReader& reader, std::string_view line) {
             ReadByteDirective(reader, argument, column, 10, 0xFF, {&content.menuColourScheme});
             break;
         case Directive::MenuColours:
-            ReadByteDirective(reader, argument, column, 16, 0xFF, {&content.menuColour, &content.menuBarColour});
+            ReadByteDirective(reader, argument, column, 16, 0xFF,
+                              {&content.menuColour, &content.menuBarColour});
             break;
         case Directive::Section: {
             std::string title;
@@ -439,7 +471,9 @@ void ReadDirective(SourceReader& reader, std::string_view line) {
 }
 
 // True when the line is a directive: "@" and a lower-case letter.
-bool IsDirective(std::string_view line) { return line.size() >= 2 && line[0] == '@' && line[1] >= 'a' && line[1] <= 'z'; }
+bool IsDirective(std::string_view line) {
+    return line.size() >= 2 && line[0] == '@' && line[1] >= 'a' && line[1] <= 'z';
+}
 
 // Starts a section at a text line that the --sections-from expression matches.
 // Its title is the expression's first group, or else the whole line, without
@@ -459,8 +493,8 @@ void AddMatchedSection(SourceReader& reader, std::string_view line, size_t start
     if (!ReadString(reader, line.substr(0, last), first, title)) return;
     if (title.size() > static_cast<size_t>(SectionTitleCapacity)) {
         Fail(reader, 0,
-             "the section title that --sections-from finds here is " + NumberText(title.size()) + " characters, " +
-                 OverLimit(title.size(), SectionTitleCapacity) +
+             "the section title that --sections-from finds here is " + NumberText(title.size()) +
+                 " characters, " + OverLimit(title.size(), SectionTitleCapacity) +
                  "; a group in parentheses in the expression can choose a shorter title");
     }
     AddSection(reader, title, true);
@@ -481,8 +515,9 @@ void ReadSourceLine(SourceReader& reader, std::string_view line) {
         if (line.substr(0, line.find_last_not_of(' ') + 1) == "@end") {
             reader.inPicture = false;
         } else if (!escaped && IsDirective(line)) {
-            Fail(reader, 1, "only @end can stand inside a picture (the picture began on line " +
-                                std::to_string(reader.pictureLine) + ")");
+            Fail(reader, 1,
+                 "only @end can stand inside a picture (the picture began on line " +
+                     std::to_string(reader.pictureLine) + ")");
         } else {
             std::string encoded;
             ReadPictureRow(reader, line, escaped ? 1 : 0, encoded);
@@ -518,7 +553,7 @@ void CheckWholeSource(SourceReader& reader) {
     if (reader.lines.empty()) reader.result->errors.push_back(file + ": the manuscript has no lines");
     if (reader.lines.size() > static_cast<size_t>(MaxLines)) {
         reader.result->errors.push_back(file + ": too many lines: " + NumberText(reader.lines.size()) + ", " +
-                                       OverLimit(reader.lines.size(), MaxLines));
+                                        OverLimit(reader.lines.size(), MaxLines));
     }
     CheckCount(reader, reader.titleAt, MaxSectionTitles, "section titles");
     CheckCount(reader, reader.sectionAt, MaxSections, "sections");
