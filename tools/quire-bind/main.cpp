@@ -45,7 +45,7 @@ are described in quire-bind(1) and in the authoring guide (authoring.md).
   -h, --help             show this help and stop
 
 Exit status: 0 when done, 1 when the manuscript or a file fails, 2 for a
-command line it cannot use. Nothing is written when a run fails.
+command line it cannot use. Files are written whole or not at all.
 )";
 
 struct CommandLine {
