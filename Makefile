@@ -37,7 +37,7 @@ fuzz:
 	      -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS) --target decode_fuzz
 	mkdir -p build-fuzz/corpus
-	./build-fuzz/fuzz/decode_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=165984 build-fuzz/corpus
+	./build-fuzz/fuzz/decode_fuzz -artifact_prefix=build-fuzz/ -max_total_time=$(FUZZ_SECONDS) -max_len=165984 build-fuzz/corpus
 
 install: build
 	cmake --install build
