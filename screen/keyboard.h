@@ -29,7 +29,7 @@ uint8_t ReadCommandKey();
 // Shows the screen, then waits the given number of milliseconds.
 void PauseFor(int milliseconds);
 // a..z to A..Z, every other byte unchanged.
-inline uint8_t UpperCaseKey(uint8_t code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
+constexpr uint8_t UpperCaseKey(uint8_t code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
 std::string UpperCaseText(std::string_view text);
 uint8_t FieldColour();
 std::string EditField(int x, int y, int maxLength, std::string_view initial, uint8_t& termKey);

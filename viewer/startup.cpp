@@ -33,10 +33,9 @@ constexpr int OutOfMemoryExit = 203;
 
 // Ctrl-Left, Ctrl-Right and Ctrl-PgDn as the loop sees them: their scan codes
 // lie where a..z do and are up-cased with the letters.
-constexpr uint8_t UpCased(uint8_t scan) { return scan >= 'a' && scan <= 'z' ? scan - 32 : scan; }
-constexpr uint8_t CtrlLeftUpCased = UpCased(keys::CtrlLeft);    // 53h
-constexpr uint8_t CtrlRightUpCased = UpCased(keys::CtrlRight);  // 54h
-constexpr uint8_t CtrlPgDnUpCased = UpCased(keys::CtrlPgDn);    // 56h
+constexpr uint8_t CtrlLeftUpCased = UpperCaseKey(keys::CtrlLeft);    // 53h
+constexpr uint8_t CtrlRightUpCased = UpperCaseKey(keys::CtrlRight);  // 54h
+constexpr uint8_t CtrlPgDnUpCased = UpperCaseKey(keys::CtrlPgDn);    // 56h
 
 // The run-time's stop when the heap is exhausted.
 void OutOfMemory() { platform::EndProgram(OutOfMemoryExit); }
