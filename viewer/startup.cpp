@@ -3,6 +3,7 @@
 // shutdown that gives the terminal back as it was found.
 #include "viewer/startup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -29,6 +30,7 @@ ViewerState Viewer;
 namespace {
 
 constexpr size_t HelpPathCapacity = 80;
+constexpr size_t MarginCapacity = 80;  // MarginText holds at most a row's width
 constexpr int OutOfMemoryExit = 203;
 
 // Ctrl-Left, Ctrl-Right and Ctrl-PgDn as the loop sees them: their scan codes
@@ -108,7 +110,7 @@ void DispatchPlainKey(uint8_t code) {
 // Program entry: the layers in their order, then start-up, the command loop
 // and the shutdown. Returns the exit code.
 int RunViewer(int argc, char** argv) {
-    Viewer.Parameters.assign(argv + 1, argv + argc);
+    Viewer.Parameters.assign(argv + std::min(argc, 1), argv + argc);  // argc is 0 when run without a name
     std::set_new_handler(OutOfMemory);
     std::string error;
     if (!platform::OpenDisplay(error)) {
@@ -150,7 +152,7 @@ void StartUp() {
     HideCursor();
     Window.TopLine = 1;
     Menu.MenuSelection = 1;
-    Viewer.MarginText.assign(LeftMargin(), ' ');
+    Viewer.MarginText.assign(std::min<size_t>(LeftMargin(), MarginCapacity), ' ');
     PrepareSectionTitles();
     if (SectionTitleCount() >= 2) {
         ShowSectionMenu();

@@ -3,6 +3,7 @@
 // question and Q, checked on the grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -80,6 +81,10 @@ TEST_F(CommandLoopTest, PlainKeysAreCaseBlind) {
         RunLoop();
         EXPECT_EQ(RowText(25).substr(0, 41), "  Cannot find HELP.DOC.  Press any key.  ") << key;
     }
+    Begin(Manuscript100());
+    PressExtended(keys::F1);  // the help viewer's other key
+    RunLoop();
+    EXPECT_EQ(RowText(25).substr(0, 41), "  Cannot find HELP.DOC.  Press any key.  ");
     for (char key : {'r', 'R'}) {
         Begin(Manuscript100());
         ArmRepeatSearch();
@@ -302,6 +307,26 @@ TEST_F(CommandLoopTest, StartUpShowsTheFirstPageOrTheMenu) {
     Load(Manuscript100(2));
     RunKeys();
     EXPECT_NE(RowText(1).substr(0, 4), "Loop");  // the section menu, waiting
+}
+
+TEST_F(CommandLoopTest, MarginTextIsTheMarginUpToARowsWidth) {
+    for (int margin : {0, 3, 80, 81, 255}) {
+        encode::ManuscriptContent content = Manuscript100();
+        content.leftMargin = static_cast<uint8_t>(margin);
+        Load(content);
+        RunKeys();
+        EXPECT_EQ(Viewer.MarginText, std::string(std::min(margin, 80), ' ')) << "margin " << margin;
+    }
+}
+
+TEST_F(CommandLoopTest, AProgramStartedWithoutArgumentsHasNoParameter) {
+    encode::ManuscriptContent content = Manuscript100();
+    content.schemeNumber = 5;
+    Load(content);
+    char* argv[] = {nullptr};
+    EXPECT_THROW(RunViewer(0, argv), headless::OutOfKeys);
+    EXPECT_TRUE(Viewer.Parameters.empty());
+    EXPECT_EQ(Colours.StatusColour, 0x4F);  // the header's scheme 5
 }
 
 TEST_F(CommandLoopTest, ExhaustedMemoryEndsTheProgramWith203) {
