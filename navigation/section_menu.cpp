@@ -48,8 +48,10 @@ struct MenuOrnament {
     std::string right;  // 19 characters
 };
 
-// The menu foreground and background: MenuColour's low and high four bits.
+// The menu foreground: MenuColour's low four bits.
 int MenuFore() { return Menu.MenuColour & 0x0F; }
+
+// The menu background: MenuColour's high four bits.
 int MenuBack() { return Menu.MenuColour >> 4; }
 
 // MenuColour and MenuBarColour for the display and the menu colour scheme.

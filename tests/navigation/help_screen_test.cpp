@@ -219,7 +219,7 @@ TEST(HelpScreen, TheShippedHelpFileFitsOneScreen) {
         lines.push_back(bytes.substr(start, end - start));
         start = end + 2;
     }
-    EXPECT_LE(lines.size(), 21u) << "21 lines fit a 25-row screen";
+    EXPECT_LE(lines.size(), 20u) << "20 lines fit the smallest terminal, 24 rows";
     for (const std::string& line : lines) {
         EXPECT_LE(line.size(), 78u) << line;
         for (char c : line) EXPECT_TRUE(c >= 32 && c < 127) << "plain ASCII: " << line;
@@ -234,12 +234,17 @@ TEST(HelpScreen, TheShippedHelpFileFitsOneScreen) {
     for (const char* letter : {"\nM", "\nF ", "\nR ", "\nI ", "\nP ", "\nT ", "\nX ", "\nH ", "\nQ "}) {
         EXPECT_NE(("\n" + all).find(letter), std::string::npos) << letter + 1;
     }
-    // Shown, the labels stand in yellow.
+    // Shown on 24 rows, every line stands on its row with its label in yellow.
     HelpFile file(bytes);
-    StartWithHelp(file.path());
+    StartWithHelp(file.path(), 24);
     ShowHelpUntilKeyWait();
-    EXPECT_EQ(RowText(3).substr(1, lines[0].size()), lines[0]);
-    EXPECT_EQ(AttributeAt(2, 3), 0x1E);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int row = 3 + static_cast<int>(i);
+        EXPECT_EQ(RowText(row).substr(1, lines[i].size()), lines[i]) << "row " << row;
+        if (lines[i].find(':') != std::string::npos) {
+            EXPECT_EQ(AttributeAt(2, row), 0x1E) << "row " << row;
+        }
+    }
 }
 
 }  // namespace
