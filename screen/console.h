@@ -1,6 +1,6 @@
 // The console: text written at a cursor in a current attribute, into the same
-// grid. Before the display is set up and after it is given back, its lines go
-// to standard output as plain text.
+// grid as every other writer. Plain lines before the display is set up and
+// after it is given back go through platform::WriteConsoleLine instead.
 #pragma once
 #include <cstdint>
 #include <string_view>
