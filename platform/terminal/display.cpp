@@ -137,6 +137,12 @@ void SendScreen() {
     refresh();
 }
 
+// The line that refuses the terminal type that TERM names.
+std::string CannotUseType() {
+    const char* type = std::getenv("TERM");
+    return std::string("quire: cannot use the terminal type \"") + (type ? type : "") + "\"";
+}
+
 // The one line that refuses a terminal of the given size.
 std::string TooSmall(int columns, int rows) {
     return "quire: the terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
@@ -160,16 +166,29 @@ bool TerminalWillDo(std::string& error) {
     return true;
 }
 
+// True when the terminal description has the string capability.
+bool HasCapability(const char* name) {
+    const char* value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<char*>(-1) && *value != '\0';
+}
+
+// Why curses, once started, cannot show the grid: a terminal that cannot place
+// its cursor (TERM=dumb) or is too small. Empty when it can.
+std::string WhyUnusable() {
+    if (!HasCapability("cup")) return CannotUseType() + ": it cannot place the cursor";
+    if (LINES < MinimumRows || COLS < Columns) return TooSmall(COLS, LINES);
+    return {};
+}
+
 // Starts curses on the terminal in the modes the viewer reads keys in.
 bool StartCurses(std::string& error) {
     Terminal.screen = newterm(nullptr, stdout, stdin);
     if (Terminal.screen == nullptr) {
-        const char* type = std::getenv("TERM");
-        error = std::string("quire: cannot use the terminal type \"") + (type ? type : "") + "\"";
+        error = CannotUseType();
         return false;
     }
-    if (LINES < MinimumRows || COLS < Columns) {
-        error = TooSmall(COLS, LINES);
+    error = WhyUnusable();
+    if (!error.empty()) {
         endwin();
         delscreen(Terminal.screen);
         Terminal.screen = nullptr;
