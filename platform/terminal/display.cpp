@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -254,12 +255,23 @@ void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow,
     SendScreen();
 }
 
-// Leaves curses mode: the shell's screen and the normal cursor come back.
+// Leaves curses mode: the shell's screen and the normal cursor come back. A
+// terminal without an alternate screen (the Linux console) would keep the last
+// page under the shell's prompt: it is cleared, and the cursor left at its top.
 void CloseDisplay() {
     if (!Terminal.open) return;
     Terminal.open = false;
+    bool keepsPage = !HasCapability("smcup");
+    if (keepsPage) {
+        clear();
+        refresh();
+    }
     curs_set(1);
     endwin();
+    if (keepsPage) {
+        putp(tiparm(tigetstr("cup"), 0, 0));
+        std::fflush(stdout);
+    }
 }
 
 }  // namespace quire::platform

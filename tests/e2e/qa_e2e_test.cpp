@@ -1,5 +1,5 @@
 // The terminal backend where terminals differ: a terminal that cannot place
-// its cursor.
+// its cursor, and one without an alternate screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,8 @@
 
 namespace quire {
 namespace {
+
+bool ShowsKeyHints(const e2e::Session& s) { return s.RowText(s.Rows()).rfind(" L:", 0) == 0; }
 
 // 100 lines in the author's scheme 1: light grey on white bars, which a
 // terminal of eight colours cannot show as they are.
@@ -47,6 +49,24 @@ TEST(TerminalEndToEnd, ATerminalThatCannotPlaceItsCursorIsRefused) {
               std::string::npos)
         << quire.Output();
     EXPECT_EQ(quire.Output().find("Grey bars"), std::string::npos) << "nothing of the manuscript is shown";
+}
+
+TEST(TerminalEndToEnd, ATerminalWithoutAlternateScreenIsLeftClearWithTheCursorAtTheTop) {
+    // The Linux console and vt100 keep what was drawn: the prompt must not come
+    // up in the middle of the last page.
+    for (const char* term : {"linux", "vt100"}) {
+        Viewer viewer(GreyBars());
+        e2e::Session quire(viewer.Options(term));
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << term << "\n" << quire.ScreenText();
+        ASSERT_FALSE(quire.AltScreenEverUsed()) << term;
+        quire.Type('q');
+        EXPECT_EQ(quire.WaitForExit(), 0) << term;
+        for (int row = 1; row <= quire.Rows(); ++row)
+            EXPECT_EQ(quire.RowText(row), std::string(80, ' ')) << term << " row " << row;
+        EXPECT_EQ(quire.CursorRow(), 1) << term;
+        EXPECT_EQ(quire.CursorColumn(), 1) << term;
+        EXPECT_TRUE(quire.CursorVisible()) << term;
+    }
 }
 
 }  // namespace
