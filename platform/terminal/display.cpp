@@ -101,6 +101,11 @@ CellLook LookOf(uint8_t attribute) {
     }
     if (Terminal.colours == 8) {
         if (fore >= 8) look.attrs |= A_BOLD;
+        // A bright background loses its brightness here; where that leaves it
+        // the foreground's colour (black on dark grey, the bars of schemes 3
+        // and 6) the text would vanish, so it shows on light grey instead, or
+        // on black behind light grey.
+        if (back >= 8 && (back & 7) == (fore & 7) && back != fore) back = (fore & 7) == 7 ? 0 : 7;
         fore &= 7;
         back &= 7;
     }

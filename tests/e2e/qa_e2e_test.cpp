@@ -1,5 +1,6 @@
 // The terminal backend where terminals differ: a terminal that cannot place
-// its cursor, and one without an alternate screen.
+// its cursor, one without an alternate screen, and bright backgrounds on eight
+// colours.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,6 +67,37 @@ TEST(TerminalEndToEnd, ATerminalWithoutAlternateScreenIsLeftClearWithTheCursorAt
         EXPECT_EQ(quire.CursorRow(), 1) << term;
         EXPECT_EQ(quire.CursorColumn(), 1) << term;
         EXPECT_TRUE(quire.CursorVisible()) << term;
+    }
+}
+
+TEST(TerminalEndToEnd, BrightBackgroundsOnEightColoursNeverHideTheirText) {
+    // Palette indices as the terminal reports them: 0 black, 4 blue, 7 light
+    // grey, 8 dark grey. A bright background shows in its dark form, unless that
+    // is the foreground's own colour.
+    struct Case {
+        const char* term;
+        const char* scheme;  // the parameter; empty: the author's scheme 1
+        int column, row;
+        int fore, back;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"screen", "3", 1, 1, 0, 7, "80h, black on dark grey: on light grey"},
+        {"screen", "6", 80, 25, 0, 7, "80h at the bottom-right cell"},
+        {"screen", "", 1, 1, 7, 0, "F7h, light grey on white: on black"},
+        {"screen", "8", 1, 1, 0, 4, "90h, black on light blue: on blue"},
+        {"screen", "15", 1, 2, 7, 4, "9Fh, white on light blue: on blue"},
+        {"xterm-256color", "3", 1, 1, 0, 8, "80h with sixteen colours stays dark grey"},
+    };
+    Viewer viewer(GreyBars());
+    for (const Case& c : cases) {
+        e2e::Options options = viewer.Options(c.term);
+        if (*c.scheme != '\0') options.arguments = {c.scheme};
+        e2e::Session quire(options);
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << c.what << "\n" << quire.ScreenText();
+        e2e::ScreenCell cell = quire.Cell(c.column, c.row);
+        EXPECT_EQ(cell.fore, c.fore) << c.what;
+        EXPECT_EQ(cell.back, c.back) << c.what;
     }
 }
 
