@@ -95,6 +95,16 @@ std::optional<platform::KeyEvent> KeyFromCurses(const CursesKey& event, const Ru
     return event.isKeyCode ? FunctionKey(event.value, codes) : CharacterKey(event.value);
 }
 
+// "[" (a control sequence) or "O" (a single shift three, as the keypad sends).
+bool OpensSequence(const platform::KeyEvent& follower) {
+    return !follower.extended && (follower.code == '[' || follower.code == 'O');
+}
+
+// Parameter bytes 30h-3Fh and intermediate bytes 20h-2Fh go on; anything else ends.
+bool EndsSequence(const CursesKey& event) {
+    return event.isKeyCode || event.value < 0x20 || event.value > 0x3F;
+}
+
 // A letter, either case, to its Alt scan code by its place on the keyboard.
 std::optional<platform::KeyEvent> AltKey(const platform::KeyEvent& follower) {
     if (follower.extended) return std::nullopt;

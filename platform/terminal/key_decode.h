@@ -24,6 +24,15 @@ struct CursesKey {
 // function key, a character code page 437 lacks, KEY_RESIZE).
 std::optional<platform::KeyEvent> KeyFromCurses(const CursesKey& event, const RuntimeKeyCodes& codes);
 
+// True when the key that came at once after an Esc opens a terminal's escape
+// sequence ("[" or "O"): curses gives back, byte by byte, the sequences of keys
+// its terminal description lacks (Shift-F2 under TERM=screen).
+bool OpensSequence(const platform::KeyEvent& follower);
+
+// True when an event inside such a sequence ends it: its final byte, or
+// anything that cannot stand between the introducer and the final byte.
+bool EndsSequence(const CursesKey& event);
+
 // The Alt form of the key that came at once after an Esc (Esc then a letter is
 // how a terminal sends Alt+letter), or nothing when the key has no Alt form.
 std::optional<platform::KeyEvent> AltKey(const platform::KeyEvent& follower);

@@ -95,9 +95,23 @@ bool ReadEvent(int milliseconds, terminal::CursesKey& event) {
     }
 }
 
+// Reads, without waiting, the rest of an escape sequence whose Esc and
+// introducer came already, up to its final byte. False when nothing followed.
+bool SkipSequence() {
+    terminal::CursesKey event;
+    bool any = false;
+    while (ReadEvent(0, event)) {
+        any = true;
+        if (terminal::EndsSequence(event)) break;
+    }
+    return any;
+}
+
 // The next key within the wait (see ReadEvent), skipping events that are no
-// key. A resize redraws the screen. An Esc with a letter right behind it is
-// that letter's Alt key; another key right behind it waits among the pending.
+// key. A resize redraws the screen. An escape sequence that curses did not
+// know is no key either: its bytes must not act as Esc and letters. An Esc
+// with a letter right behind it is that letter's Alt key; another key right
+// behind it waits among the pending.
 std::optional<KeyEvent> NextKey(int milliseconds) {
     terminal::CursesKey event;
     while (ReadEvent(milliseconds, event)) {
@@ -110,6 +124,7 @@ std::optional<KeyEvent> NextKey(int milliseconds) {
         if (key->extended || key->code != keys::Esc) return key;
         std::optional<KeyEvent> follower = NextKey(0);
         if (!follower) return key;
+        if (terminal::OpensSequence(*follower) && SkipSequence()) continue;
         if (std::optional<KeyEvent> alt = terminal::AltKey(*follower)) return alt;
         Keys.pending.push_back(*follower);
         return key;

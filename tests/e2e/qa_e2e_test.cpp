@@ -1,6 +1,6 @@
-// The terminal backend where terminals differ: a terminal that cannot place
-// its cursor, one without an alternate screen, and bright backgrounds on eight
-// colours.
+// The terminal backend where terminals differ: escape sequences that the
+// terminal description lacks, a terminal that cannot place its cursor, one
+// without an alternate screen, and bright backgrounds on eight colours.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +14,17 @@ namespace quire {
 namespace {
 
 bool ShowsKeyHints(const e2e::Session& s) { return s.RowText(s.Rows()).rfind(" L:", 0) == 0; }
+
+// Two sections of 60 lines, "First" and "Second": the viewer opens on its menu.
+std::vector<uint8_t> TwoSections() {
+    std::vector<std::string> lines;
+    for (int n = 1; n <= 120; ++n) lines.push_back("Line " + std::to_string(n));
+    encode::ManuscriptContent content = test::TextManuscript(lines);
+    content.title = "Two sections";
+    content.sectionTitles = {"First", "Second"};
+    content.sectionLines = {1, 61};
+    return test::BuildAreas(content);
+}
 
 // 100 lines in the author's scheme 1: light grey on white bars, which a
 // terminal of eight colours cannot show as they are.
@@ -41,6 +52,66 @@ struct Viewer {
         return options;
     }
 };
+
+TEST(TerminalEndToEnd, EscapeSequencesTheDescriptionLacksAreNoKeys) {
+    // curses hands such a sequence back byte by byte: taken as Esc and letters,
+    // Shift-F2 under screen opened the menu and its Q ended the program, and
+    // the keypad's minus under tmux-256color came out as Alt-O and M.
+    struct Case {
+        const char* term;
+        const char* sequence;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"screen", "\x1b[1;2Q", "Shift-F2"},
+        {"screen", "\x1b[1;5A", "Ctrl-Up"},
+        {"tmux-256color", "\x1bOm", "keypad minus"},
+        {"screen", "\x1b[15;2~", "Shift-F5"},
+    };
+    Viewer viewer(TwoSections());
+    for (const Case& c : cases) {
+        e2e::Session quire(viewer.Options(c.term));
+        ASSERT_TRUE(quire.WaitForText("Select with arrow keys")) << c.term << "\n" << quire.ScreenText();
+        quire.Type('c');
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << c.term << "\n" << quire.ScreenText();
+
+        quire.Send(c.sequence);
+        quire.Press(VTERM_KEY_PAGEDOWN);
+        EXPECT_TRUE(quire.WaitForText("   45  38%")) << c.term << " " << c.key << "\n" << quire.ScreenText();
+        EXPECT_EQ(quire.RowText(2).substr(0, 8), "Line 23 ") << c.term << " " << c.key;
+
+        // In the search field the sequence neither cancels nor types anything.
+        quire.Type('f');
+        ASSERT_TRUE(quire.WaitForText("Text to find:")) << c.term << "\n" << quire.ScreenText();
+        quire.Send("ab");
+        quire.Send(c.sequence);
+        quire.Send("c");
+        EXPECT_TRUE(quire.WaitForText(" Text to find: abc ")) << c.term << " " << c.key << "\n"
+                                                              << quire.ScreenText();
+        quire.Press(VTERM_KEY_ESCAPE);
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << c.term << "\n" << quire.ScreenText();
+        quire.Type('q');
+        EXPECT_EQ(quire.WaitForExit(), 0) << c.term << " " << c.key;
+    }
+}
+
+TEST(TerminalEndToEnd, AloneEscStillAsksAndEscWithALetterIsStillAlt) {
+    // The sequences above begin with Esc and "[" or "O"; an Esc on its own and
+    // Alt-C (Esc c) must keep their meaning.
+    Viewer viewer(GreyBars());
+    e2e::Session quire(viewer.Options("screen"));
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    int statusBack = quire.Cell(1, 1).back;
+    quire.Type('c', VTERM_MOD_ALT);  // Esc c
+    EXPECT_TRUE(quire.WaitFor([statusBack](const e2e::Session& s) {
+        return s.Cell(1, 1).back != statusBack;
+    })) << "Alt-C changes the scheme\n"
+        << quire.ScreenText();
+    quire.Press(VTERM_KEY_ESCAPE);
+    EXPECT_TRUE(quire.WaitForText("Quit? (Y/N) Y")) << quire.ScreenText();
+    quire.Type('y');
+    EXPECT_EQ(quire.WaitForExit(), 0);
+}
 
 TEST(TerminalEndToEnd, ATerminalThatCannotPlaceItsCursorIsRefused) {
     Viewer viewer(GreyBars());
