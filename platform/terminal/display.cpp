@@ -188,6 +188,9 @@ std::string WhyUnusable() {
 
 // Starts curses on the terminal in the modes the viewer reads keys in.
 bool StartCurses(std::string& error) {
+    // The size the terminal tells wins over LINES and COLUMNS left in the
+    // environment, which go stale when the window is resized.
+    use_tioctl(TRUE);
     Terminal.screen = newterm(nullptr, stdout, stdin);
     if (Terminal.screen == nullptr) {
         error = CannotUseType();

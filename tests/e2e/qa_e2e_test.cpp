@@ -1,6 +1,7 @@
 // The terminal backend where terminals differ: escape sequences that the
 // terminal description lacks, a terminal that cannot place its cursor, one
-// without an alternate screen, and bright backgrounds on eight colours.
+// without an alternate screen, bright backgrounds on eight colours, and stale
+// LINES and COLUMNS in the environment.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -169,6 +170,23 @@ TEST(TerminalEndToEnd, BrightBackgroundsOnEightColoursNeverHideTheirText) {
         e2e::ScreenCell cell = quire.Cell(c.column, c.row);
         EXPECT_EQ(cell.fore, c.fore) << c.what;
         EXPECT_EQ(cell.back, c.back) << c.what;
+    }
+}
+
+TEST(TerminalEndToEnd, TheTerminalsOwnSizeWinsOverLinesAndColumnsLeftInTheEnvironment) {
+    // Exported LINES and COLUMNS go stale when the window is resized: the
+    // viewer drew 30 rows on a terminal of 25, or refused it as 80x20.
+    Viewer viewer(GreyBars());
+    for (const char* stale : {"LINES=30 COLUMNS=100", "LINES=20 COLUMNS=70"}) {
+        e2e::Options options = viewer.Options("xterm-256color");
+        options.arguments = {"-c", std::string(stale) + " exec \"$0\"", options.program};
+        options.program = "/bin/sh";
+        e2e::Session quire(options);
+        EXPECT_TRUE(quire.WaitFor(ShowsKeyHints)) << stale << "\n" << quire.ScreenText();
+        EXPECT_EQ(quire.RowText(25).substr(0, 13), " L:   23  23%") << stale;
+        EXPECT_EQ(quire.RowText(24).substr(0, 8), "Line 23 ") << stale;
+        quire.Type('q');
+        EXPECT_EQ(quire.WaitForExit(), 0) << stale;
     }
 }
 
