@@ -266,10 +266,11 @@ void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow,
 // Leaves curses mode: the shell's screen and the normal cursor come back. A
 // terminal without an alternate screen (the Linux console) would keep the last
 // page under the shell's prompt: it is cleared, and the cursor left at its top.
+// When nothing was shown yet (a bad colour parameter), the screen stays as it is.
 void CloseDisplay() {
     if (!Terminal.open) return;
     Terminal.open = false;
-    bool keepsPage = !HasCapability("smcup");
+    bool keepsPage = !HasCapability("smcup") && !Terminal.shown.empty();
     if (keepsPage) {
         clear();
         refresh();
