@@ -14,6 +14,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -113,21 +114,33 @@ CellLook LookOf(uint8_t attribute) {
     return look;
 }
 
-// The plain stand-in of a byte where the locale cannot show its glyph: line
-// drawing as + - |, printable ASCII as itself, everything else '?'.
+// Plain stand-ins where the locale cannot show the glyphs: the nearest ASCII
+// character, so that arrows, marks, shades and accented letters still read as
+// what they are, and line drawing as + - |.
+constexpr std::string_view LowStandIns = " oo*****#o#*****><|!PS-|^v><L-^v";  // 00h-1Fh
+constexpr std::string_view HighStandIns =                                    // 7Fh-FFh
+    "^"
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--?\?!<>"
+    ".:#|++++++|+++++"
+    "++++-++++++++-++"
+    "+++++++++++#_||-"
+    "aBGpSsutFOOd8fen"
+    "=+><||/~o..vn2# ";
+static_assert(LowStandIns.size() == 0x20 && HighStandIns.size() == 0x81);
+
+// The plain stand-in of a byte; printable ASCII stands for itself.
 wchar_t PlainStandIn(uint8_t byte) {
-    if (byte == 0x00) return L' ';
-    if (byte >= 0x20 && byte < 0x7F) return byte;
-    if (byte == 0xC4 || byte == 0xCD) return L'-';
-    if (byte == 0xB3 || byte == 0xBA) return L'|';
-    if (byte >= 0xB3 && byte <= 0xDA) return L'+';
-    return L'?';
+    if (byte < 0x20) return LowStandIns[byte];
+    if (byte < 0x7F) return byte;
+    return HighStandIns[byte - 0x7F];
 }
 
 // Puts one cell into curses' picture of the screen.
 void DrawCell(int index, const Cell& cell) {
     wchar_t text[2] = {
-        Terminal.utf8 ? static_cast<wchar_t>(Cp437Glyphs[cell.character]) : PlainStandIn(cell.character),
+        terminal::ShownGlyph(cell.character, Terminal.utf8),
         L'\0'};
     CellLook look = LookOf(cell.attribute);
     cchar_t character;
@@ -295,6 +308,11 @@ void RepaintScreen() {
     for (size_t i = 0; i < Terminal.shown.size(); ++i)
         platform::DrawCell(static_cast<int>(i), Terminal.shown[i]);
     platform::SendScreen();
+}
+
+// The glyph of a byte in Unicode, or its plain stand-in without a UTF-8 locale.
+wchar_t ShownGlyph(uint8_t byte, bool utf8) {
+    return utf8 ? static_cast<wchar_t>(platform::Cp437Glyphs[byte]) : platform::PlainStandIn(byte);
 }
 
 }  // namespace quire::terminal

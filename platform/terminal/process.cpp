@@ -1,16 +1,17 @@
-// The process's own ends on a real terminal: plain console lines in UTF-8, the
+// The process's own ends on a real terminal: plain console lines as glyphs, the
 // exit with its code, and the signals after which the terminal is given back.
 #include "platform/process.h"
 
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
-#include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/terminal/terminal.h"
 
@@ -55,10 +56,12 @@ void Handle(std::initializer_list<int> signals, void (*handler)(int)) {
 
 }  // namespace
 
-// Printable ASCII as it is, every other byte as its glyph, then a newline.
+// Printable ASCII as it is, every other byte as its glyph (or its stand-in
+// without a UTF-8 locale), then a newline.
 void WriteConsoleLine(std::string_view text) {
+    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     std::string line;
-    for (unsigned char byte : text) AppendUtf8(line, byte >= 0x20 && byte < 0x7F ? byte : Cp437Glyphs[byte]);
+    for (unsigned char byte : text) AppendUtf8(line, static_cast<char32_t>(terminal::ShownGlyph(byte, utf8)));
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);

@@ -2,8 +2,13 @@
 // after the terminal changed its size, the key codes looked up at start and the
 // signal handlers that give the terminal back.
 #pragma once
+#include <cstdint>
 
 namespace quire::terminal {
+
+// The glyph a byte shows as: its code page 437 glyph in Unicode, or its plain
+// ASCII stand-in when the locale is not UTF-8.
+wchar_t ShownGlyph(uint8_t byte, bool utf8);
 
 // Draws everything shown at the last present afresh (the terminal was resized).
 void RepaintScreen();

@@ -288,9 +288,10 @@ TEST(EndToEnd, WithoutAUtf8LocaleLineDrawingBecomesPlainCharacters) {
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
 
     const std::pair<int, char32_t> named[] = {
-        {0x00, U' '}, {0x01, U'?'}, {0x1B, U'?'}, {0x41, U'A'}, {0x7E, U'~'}, {0x7F, U'?'},
-        {0x82, U'?'}, {0xB0, U'?'}, {0xB3, U'|'}, {0xBA, U'|'}, {0xC4, U'-'}, {0xCD, U'-'},
-        {0xC5, U'+'}, {0xDA, U'+'}, {0xBF, U'+'}, {0xDB, U'?'}, {0xFF, U'?'},
+        {0x00, U' '}, {0x01, U'o'}, {0x18, U'^'}, {0x19, U'v'}, {0x1B, U'<'}, {0x41, U'A'},
+        {0x7E, U'~'}, {0x82, U'e'}, {0xAE, U'<'}, {0xAF, U'>'}, {0xB0, U'.'}, {0xB3, U'|'},
+        {0xBA, U'|'}, {0xC4, U'-'}, {0xCD, U'-'}, {0xC5, U'+'}, {0xDA, U'+'}, {0xBF, U'+'},
+        {0xDB, U'#'}, {0xE1, U'B'}, {0xFF, U' '},
     };
     for (auto [byte, glyph] : named)
         EXPECT_EQ(quire.Cell(1 + byte % 64, 2 + byte / 64).glyph, glyph) << "byte " << byte;
@@ -299,7 +300,7 @@ TEST(EndToEnd, WithoutAUtf8LocaleLineDrawingBecomesPlainCharacters) {
         EXPECT_TRUE(glyph >= 0x20 && glyph < 0x7F) << "byte " << byte << " shows as " << uint32_t(glyph);
     }
     EXPECT_EQ(quire.RowText(25),
-              " L:    4 100% ?/?, PgUp/Dn,Hm,End, <F>ind, <R>epeat, " + std::string(19, ' ') + " <Q>uit ");
+              " L:    4 100% ^/v, PgUp/Dn,Hm,End, <F>ind, <R>epeat, " + std::string(19, ' ') + " <Q>uit ");
 }
 
 TEST(EndToEnd, MonochromeDisplaysShowAttributesWithoutColour) {
