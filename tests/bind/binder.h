@@ -17,14 +17,10 @@
 
 #include "manuscript/areas.h"
 #include "manuscript/decode.h"
+#include "tests/support/support.h"
 
 namespace quire::test {
 
-// The build directory, where quire-bind and quire-unbound are.
-inline std::string BuildDir() {
-    const char* dir = std::getenv("QUIRE_BUILD_DIR");
-    return dir != nullptr ? dir : ".";
-}
 // The source tree: QUIRE_SOURCE_DIR, or else the tree this file lies in.
 inline std::string SourceDir() {
     const char* dir = std::getenv("QUIRE_SOURCE_DIR");
@@ -32,21 +28,9 @@ inline std::string SourceDir() {
                ? dir
                : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
 }
-inline std::string BinderPath() { return BuildDir() + "/quire-bind"; }
-inline std::string ViewerPath() { return BuildDir() + "/quire-unbound"; }
-
-// A fresh directory, removed with what it holds at the end.
-struct ScratchDirectory {
-    std::string path;
-    ScratchDirectory() {
-        char name[] = "/tmp/quire-bind-test-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~ScratchDirectory() { std::filesystem::remove_all(path); }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+// quire-bind and quire-unbound of the build.
+inline std::string BinderPath() { return BuildDirectory() + "/quire-bind"; }
+inline std::string ViewerPath() { return BuildDirectory() + "/quire-unbound"; }
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

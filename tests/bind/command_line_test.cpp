@@ -167,9 +167,7 @@ TEST(BindCommandLine, TheBuildsDefaultManuscriptBindsAndHoldsWhatItShould) {
     const BinderRun run = RunBinder({source, "--viewer", ViewerPath(), "-o", dir / "quire"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<uint8_t> areas = AreasOf(dir / "quire");
-    if (std::filesystem::exists(BuildDir() + "/quire")) {
-        EXPECT_TRUE(AreasOf(BuildDir() + "/quire") == areas) << "build/quire holds the default manuscript";
-    }
+    EXPECT_TRUE(AreasOf(BuildDirectory() + "/quire") == areas) << "build/quire holds the default manuscript";
     UseManuscript(areas.data());
     EXPECT_GE(SectionTitleCount(), 2);
     EXPECT_LE(SectionTitleCount(), 6);

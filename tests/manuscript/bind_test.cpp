@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,13 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The built quire-unbound when the build directory is known, else this program.
+// The built quire-unbound when there is one, else this program.
 std::string ViewerPath() {
-    if (const char* dir = std::getenv("QUIRE_BUILD_DIR")) {
-        const std::string unbound = std::string(dir) + "/quire-unbound";
-        if (access(unbound.c_str(), X_OK) == 0) return unbound;
-    }
-    return "/proc/self/exe";
+    const std::string unbound = BuildDirectory() + "/quire-unbound";
+    return access(unbound.c_str(), X_OK) == 0 ? unbound : "/proc/self/exe";
 }
 
 std::vector<uint8_t> FileBytes(const fs::path& path) {
@@ -42,14 +38,12 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 class Bind : public ::testing::Test {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/quire-bind-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        ASSERT_FALSE(scratch.path.empty());
+        dir = scratch.path;
         encode::ManuscriptContent content = Content({Encoded("Bound line one"), Encoded("and two")});
         content.title = "Bound";
         areas = BuildAreas(content);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // Names of the files in the scratch directory.
     std::vector<std::string> Files() const {
@@ -59,6 +53,7 @@ class Bind : public ::testing::Test {
         return names;
     }
 
+    ScratchDirectory scratch;
     fs::path dir;
     std::vector<uint8_t> areas;
 };
@@ -100,8 +95,10 @@ TEST_F(Bind, OwnSectionHoldsTheEmbeddedAreas) {
     EXPECT_TRUE(std::equal(own.begin(), own.end(), QuireManuscript));
 }
 
-// Changes the manuscript section's header in a copy of the viewer.
-void PatchSection(std::vector<uint8_t>& bytes, uint32_t type, uint64_t size) {
+// Changes the manuscript section's header in a copy of the viewer: its type,
+// its size, and when renamed the last letter of its name, so that the copy has
+// no manuscript section at all.
+void PatchSection(std::vector<uint8_t>& bytes, uint32_t type, uint64_t size, bool renamed = false) {
     Elf64_Ehdr file;
     std::memcpy(&file, bytes.data(), sizeof file);
     Elf64_Shdr names;
@@ -110,9 +107,9 @@ void PatchSection(std::vector<uint8_t>& bytes, uint32_t type, uint64_t size) {
         uint8_t* at = bytes.data() + file.e_shoff + i * file.e_shentsize;
         Elf64_Shdr section;
         std::memcpy(&section, at, sizeof section);
-        if (std::string_view(reinterpret_cast<const char*>(bytes.data() + names.sh_offset + section.sh_name)) !=
-            ".quire.manuscript")
-            continue;
+        char* name = reinterpret_cast<char*>(bytes.data() + names.sh_offset + section.sh_name);
+        if (std::string_view(name) != ".quire.manuscript") continue;
+        if (renamed) name[std::strlen(name) - 1] = 'X';
         section.sh_type = type;
         section.sh_size = size;
         std::memcpy(at, &section, sizeof section);
@@ -123,11 +120,13 @@ void PatchSection(std::vector<uint8_t>& bytes, uint32_t type, uint64_t size) {
 
 TEST_F(Bind, RefusalsLeaveNothingBehind) {
     const std::vector<uint8_t> viewer = FileBytes(ViewerPath());
-    std::vector<uint8_t> wrongSize = viewer, wrongType = viewer;
+    std::vector<uint8_t> wrongSize = viewer, wrongType = viewer, unnamed = viewer;
     PatchSection(wrongSize, SHT_PROGBITS, AreasSize - 1);
     PatchSection(wrongType, SHT_NOBITS, AreasSize);
+    PatchSection(unnamed, SHT_PROGBITS, AreasSize, true);
     WriteBytes(dir / "wrong-size", wrongSize);
     WriteBytes(dir / "wrong-type", wrongType);
+    WriteBytes(dir / "unnamed", unnamed);
     WriteBytes(dir / "text", {'h', 'e', 'l', 'l', 'o'});
     WriteBytes(dir / "output", {'o', 'l', 'd'});
     struct Refusal {
@@ -136,7 +135,7 @@ TEST_F(Bind, RefusalsLeaveNothingBehind) {
     };
     const std::vector<Refusal> cases = {
         {dir / "text", dir / "output", "is not a 64-bit little-endian ELF executable"},
-        {"/usr/bin/true", dir / "output", "has no section .quire.manuscript"},
+        {dir / "unnamed", dir / "output", "has no section .quire.manuscript"},
         {dir / "wrong-size", dir / "output", "is not PROGBITS of 165984 bytes (type 1, 165983 bytes)"},
         {dir / "wrong-type", dir / "output", "is not PROGBITS of 165984 bytes (type 8, 165984 bytes)"},
         {dir / "missing", dir / "output", "cannot open"},
@@ -149,7 +148,7 @@ TEST_F(Bind, RefusalsLeaveNothingBehind) {
         bytes.resize(c.areasSize);
         EXPECT_FALSE(encode::BindIntoExecutable(c.viewer, c.output, bytes, error)) << c.viewer;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.viewer << ": " << error;
-        EXPECT_EQ(Files(), (std::vector<std::string>{"output", "text", "wrong-size", "wrong-type"})) << c.viewer;
+        EXPECT_EQ(Files(), (std::vector<std::string>{"output", "text", "unnamed", "wrong-size", "wrong-type"})) << c.viewer;
         EXPECT_EQ(FileBytes(dir / "output"), (std::vector<uint8_t>{'o', 'l', 'd'})) << c.viewer;
         if (c.viewer == ViewerPath()) continue;  // a sound viewer reads back
         std::vector<uint8_t> back;

@@ -23,20 +23,11 @@ using test::CharAt;
 using test::RowText;
 
 // A HELP.DOC with the given bytes in a directory of its own.
-class HelpFile {
-  public:
-    explicit HelpFile(const std::string& bytes) {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("quire-help-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                      "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(directory_);
-        std::ofstream(path(), std::ios::binary) << bytes;
-    }
-    ~HelpFile() { std::filesystem::remove_all(directory_); }
-    std::string path() const { return (directory_ / "HELP.DOC").string(); }
+struct HelpFile {
+    explicit HelpFile(const std::string& bytes) { std::ofstream(path(), std::ios::binary) << bytes; }
+    std::string path() const { return directory / "HELP.DOC"; }
 
-  private:
-    std::filesystem::path directory_;
+    test::ScratchDirectory directory;
 };
 
 void StartWithHelp(const std::string& path, int rows = 25, bool colour = true) {
@@ -179,10 +170,10 @@ TEST(HelpScreen, MissingFileIsANotice) {
         bool found;
         std::string path;
     };
+    test::ScratchDirectory empty;
     const Case cases[] = {
         {"not found at start", false, ""},
-        {"gone since", true,
-         (std::filesystem::temp_directory_path() / "quire-no-such-dir" / "HELP.DOC").string()},
+        {"gone since", true, empty / "HELP.DOC"},
     };
     for (const Case& c : cases) {
         StartWithHelp(c.path);
@@ -197,7 +188,8 @@ TEST(HelpScreen, MissingFileIsANotice) {
 
 TEST(HelpScreen, AReadErrorEndsTheLinesQuietly) {
     // A directory opens for reading here, and its first read fails.
-    StartWithHelp(std::filesystem::temp_directory_path().string());
+    test::ScratchDirectory directory;
+    StartWithHelp(directory.path);
     ShowHelpUntilKeyWait();
     EXPECT_NE(RowText(1).find(" Help "), std::string::npos);
     EXPECT_EQ(RowText(3), "\xB3" + std::string(78, ' ') + "\xB3");

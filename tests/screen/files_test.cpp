@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/support.h"
+
 namespace quire {
 namespace {
 
@@ -18,8 +20,7 @@ namespace fs = std::filesystem;
 class FindAlongPathTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("quire-files-" + std::to_string(::getpid()));
-        fs::remove_all(root);
+        root = scratch.path;
         for (const char* directory : {"cwd", "a", "b", "c/HELP.DOC", "both"})
             fs::create_directories(root / directory);
         savedDirectory = fs::current_path();
@@ -34,12 +35,12 @@ class FindAlongPathTest : public ::testing::Test {
             ::setenv("PATH", savedPath.c_str(), 1);
         else
             ::unsetenv("PATH");
-        fs::remove_all(root);
     }
     void Touch(const fs::path& file) { std::ofstream(root / file) << "help\n"; }
     void SetPath(const std::string& path) { ::setenv("PATH", path.c_str(), 1); }
     std::string At(const char* file) { return (root / file).string(); }
 
+    test::ScratchDirectory scratch;
     fs::path root, savedDirectory;
     std::string savedPath;
     bool hadPath = false;

@@ -1,8 +1,14 @@
 // Test support: manuscripts from lines, a fresh start of every module, the
-// program run on scripted keys, and readers of the grid.
+// program run on scripted keys, readers of the grid, and scratch directories.
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "manuscript/areas.h"
 #include "manuscript/decode.h"
@@ -89,5 +95,28 @@ uint8_t AttributeAt(int column, int row) { return CellAt(column, row).attribute;
 
 void PressKey(uint8_t code) { headless::AddKey(code); }
 void PressExtended(uint8_t scan) { headless::AddKey(scan, true); }
+
+std::string BuildDirectory() {
+    const char* dir = std::getenv("QUIRE_BUILD_DIR");
+    if (dir != nullptr && *dir != '\0') return dir;
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path().string();
+}
+
+ScratchDirectory::ScratchDirectory() {
+    char name[] = "/tmp/quire-test-XXXXXX";
+    if (mkdtemp(name) == nullptr) {
+        ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+        return;
+    }
+    path = name;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+}
+
+std::string ScratchDirectory::operator/(const std::string& name) const { return path + "/" + name; }
 
 }  // namespace quire::test

@@ -1,5 +1,6 @@
 // What the tests share: manuscripts built with the encoding side, a fresh start
-// of every module, the viewer run on scripted keys, and readers of the grid.
+// of every module, the viewer run on scripted keys, readers of the grid, and
+// scratch directories that leave nothing behind.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -35,5 +36,22 @@ uint8_t AttributeAt(int column, int row);
 // Scripted keys by name.
 void PressKey(uint8_t code);        // a plain key
 void PressExtended(uint8_t scan);   // an extended key
+
+// The build directory: QUIRE_BUILD_DIR, as ctest sets it, or else the one
+// that holds the folder of the running test or benchmark program.
+std::string BuildDirectory();
+
+// A fresh directory under /tmp, removed with all it holds when the object goes.
+// A failure to make it fails the test.
+struct ScratchDirectory {
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    // The path of a name inside the directory.
+    std::string operator/(const std::string& name) const;
+
+    std::string path;
+};
 
 }  // namespace quire::test

@@ -77,7 +77,7 @@ TEST_F(StatusBarTest, TitleRowHintFollowsTheHelpFileFoundAtStartUp) {
 
 TEST_F(StatusBarTest, HelpFileAlongPath) {
     std::filesystem::path help = PutHelpFile("share/quire");
-    setenv("PATH", ("/nonexistent:" + (directory_ / "share/quire").string()).c_str(), 1);
+    setenv("PATH", ((directory_ / "missing").string() + ":" + (directory_ / "share/quire").string()).c_str(), 1);
     Load(Titled(10, "", {}, {}));
     RunKeys();
     EXPECT_TRUE(Viewer.HelpFileFound);
@@ -145,9 +145,10 @@ TEST_F(StatusBarTest, SectionBeingReadIsNamedOnTheTitleRow) {
 
 TEST_F(StatusBarTest, LongTitlesStayBetweenTheLimits) {
     const std::string title(30, 'T');
-    const std::string longName = "The forty characters of a section title.";  // 40
+    constexpr std::string_view Forty = "The forty characters of a section title.";
+    static_assert(Forty.size() == 40);
+    const std::string longName(Forty);
     const std::string name36(36, 'n');
-    ASSERT_EQ(longName.size(), 40u);
     struct Case {
         const char* what;
         std::string manuscriptTitle, sectionTitle;

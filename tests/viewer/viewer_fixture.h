@@ -3,7 +3,6 @@
 // numbered lines, the program run on scripted keys, and rows of expected text.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -45,8 +44,8 @@ protected:
         const char* path = std::getenv("PATH");
         savedPath_ = path ? path : "";
         savedDirectory_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/quire-viewer-XXXXXX";
-        directory_ = mkdtemp(pattern);
+        ASSERT_FALSE(scratch_.path.empty());
+        directory_ = scratch_.path;
         std::filesystem::create_directory(directory_ / "bin");
         std::filesystem::current_path(directory_);
         setenv("PATH", (directory_ / "bin").c_str(), 1);
@@ -55,7 +54,6 @@ protected:
     void TearDown() override {
         std::filesystem::current_path(savedDirectory_);
         setenv("PATH", savedPath_.c_str(), 1);
-        std::filesystem::remove_all(directory_);
     }
 
     // Writes a HELP.DOC into the test's directory (or a directory below it).
@@ -80,6 +78,7 @@ protected:
     std::filesystem::path directory_;
 
 private:
+    ScratchDirectory scratch_;
     std::string savedPath_;
     std::filesystem::path savedDirectory_;
 };
