@@ -39,6 +39,14 @@ encode::ManuscriptContent Lines(int count, const std::vector<std::pair<int, std:
     return test::TextManuscript(lines);
 }
 
+// Lines(30, replaced) in three titled sections: lines 1 to 10, 11 to 20 and 21 to 30.
+encode::ManuscriptContent ThreeSections(const std::vector<std::pair<int, std::string>>& replaced = {}) {
+    encode::ManuscriptContent content = Lines(30, replaced);
+    content.sectionLines = {1, 11, 21};
+    content.sectionTitles = {"One", "Two", "Three"};
+    return content;
+}
+
 void StartWith(const encode::ManuscriptContent& content) { test::FreshStart(test::BuildAreas(content)); }
 
 // Scripts a new search: the text, Enter, and the answer to Global/Local.
@@ -117,7 +125,7 @@ TEST(Search, MatchesAreCaseBlindForAToZOnly) {
         StartWith(Lines(30, {{20, c.line}}));
         NewSearch(c.typed);
         EXPECT_EQ(Search.LastHit, c.found ? 21 : 0) << c.line << " / " << c.typed;
-        EXPECT_EQ(Search.SearchPattern, UpperCaseText(c.typed));
+        EXPECT_EQ(Search.SearchPattern, UpperCaseText(c.typed)) << c.typed;
     }
 }
 
@@ -235,22 +243,21 @@ TEST(Search, TheQuestionShowsTheLastAnswer) {
 
 TEST(Search, GlobalOrLocalAnswers) {
     struct Case {
+        const char* name;
         std::vector<std::pair<uint8_t, bool>> keys;  // code, extended
         bool globalBefore, globalAfter;
     };
     const Case cases[] = {
-        {{{keys::Enter, false}}, true, true},
-        {{{keys::Enter, false}}, false, false},
-        {{{'g', false}}, false, true},
-        {{{'L', false}}, true, false},
-        {{{'x', false}, {'l', false}}, true, false},
-        {{{keys::Home, true}, {keys::Enter, false}}, false, false},  // Home's code is G's
+        {"Enter keeps global", {{keys::Enter, false}}, true, true},
+        {"Enter keeps local", {{keys::Enter, false}}, false, false},
+        {"g", {{'g', false}}, false, true},
+        {"L", {{'L', false}}, true, false},
+        {"x ignored, then l", {{'x', false}, {'l', false}}, true, false},
+        {"Home (G's code) ignored, then Enter", {{keys::Home, true}, {keys::Enter, false}}, false, false},
     };
     for (const Case& c : cases) {
-        encode::ManuscriptContent content = Lines(30, {{25, "needle"}});
-        content.sectionLines = {1, 11, 21};
-        content.sectionTitles = {"One", "Two", "Three"};
-        StartWith(content);
+        SCOPED_TRACE(c.name);
+        StartWith(ThreeSections({{25, "needle"}}));
         Window.TopLine = 22;
         Search.SearchGlobal = c.globalBefore;
         headless::AddKeys("needle");
@@ -282,10 +289,7 @@ TEST(Search, EscAtTheTextPromptChangesNothing) {
 }
 
 TEST(Search, EscAtTheGlobalQuestionKeepsTheTextForARepeat) {
-    encode::ManuscriptContent content = Lines(30, {{5, "first"}, {25, "second"}});
-    content.sectionLines = {1, 11, 21};
-    content.sectionTitles = {"One", "Two", "Three"};
-    StartWith(content);
+    StartWith(ThreeSections({{5, "first"}, {25, "second"}}));
     Search.SearchGlobal = false;
     Window.TopLine = 22;
     CellAt(40, 10).character = 'Z';
@@ -305,10 +309,7 @@ TEST(Search, EscAtTheGlobalQuestionKeepsTheTextForARepeat) {
 }
 
 TEST(Search, LocalSearchStaysInTheSection) {
-    encode::ManuscriptContent content = Lines(30, {{5, "needle"}, {25, "needle"}});
-    content.sectionLines = {1, 11, 21};
-    content.sectionTitles = {"One", "Two", "Three"};
-    StartWith(content);
+    StartWith(ThreeSections({{5, "needle"}, {25, "needle"}}));
     Window.TopLine = 12;
     CellAt(40, 10).character = 'Z';
     NewSearch("needle", 'L');
@@ -352,10 +353,7 @@ TEST(Search, RepeatAfterAHitOnTheLastLineFailsAtOnce) {
 }
 
 TEST(Search, RepeatKeepsTheRangeOfTheSearchItRepeats) {
-    encode::ManuscriptContent content = Lines(30, {{3, "needle"}, {8, "needle"}, {15, "needle"}});
-    content.sectionLines = {1, 11, 21};
-    content.sectionTitles = {"One", "Two", "Three"};
-    StartWith(content);
+    StartWith(ThreeSections({{3, "needle"}, {8, "needle"}, {15, "needle"}}));
     NewSearch("needle", 'L');
     EXPECT_EQ(Search.LastHit, 4);
     Range = {11, 30};  // as an output command would leave it
@@ -369,10 +367,7 @@ TEST(Search, RepeatKeepsTheRangeOfTheSearchItRepeats) {
 }
 
 TEST(Search, RepeatNeverStartsBeforeItsRange) {
-    encode::ManuscriptContent content = Lines(30, {{5, "needle"}, {15, "other"}});
-    content.sectionLines = {1, 11, 21};
-    content.sectionTitles = {"One", "Two", "Three"};
-    StartWith(content);
+    StartWith(ThreeSections({{5, "needle"}, {15, "other"}}));
     NewSearch("needle", 'G');
     Window.TopLine = 22;
     NewSearch("other", 'L');

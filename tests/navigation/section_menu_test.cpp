@@ -150,9 +150,9 @@ TEST(SectionMenu, DrawsFrameHeadingBandTitlesAndHint) {
     EXPECT_EQ(AttributeAt(44, 12), 0x30);
     EXPECT_EQ(RowText(13).substr(36, 8), "Title 2 ");
     EXPECT_EQ(AttributeAt(37, 13), 0x4F);
-    const std::string hint = " Select with arrow keys, Enter to accept, <C>ancel, Escape or \"Q\" to quit ";
-    EXPECT_EQ(hint.size(), 74u);
-    EXPECT_EQ(RowText(25).substr(3, 74), hint);
+    constexpr std::string_view Hint = " Select with arrow keys, Enter to accept, <C>ancel, Escape or \"Q\" to quit ";
+    static_assert(Hint.size() == 74);
+    EXPECT_EQ(RowText(25).substr(3, 74), Hint);
     EXPECT_EQ(AttributeAt(4, 25), 0x4F);
     EXPECT_EQ(AttributeAt(40, 20), 0x4F) << "the screen is cleared in MenuColour";
 }

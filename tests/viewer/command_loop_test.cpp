@@ -167,32 +167,30 @@ TEST_F(CommandLoopTest, ExtendedCodesAreUpCasedOntoHandledKeys) {
 }
 
 TEST_F(CommandLoopTest, EnterRepeatsOnlyRightAfterAConfirmedSearch) {
-    Begin(Manuscript100());
-    ArmRepeatSearch();
-    Viewer.RepeatOnEnter = true;
-    PressKey(keys::Enter);
-    RunLoop();
-    EXPECT_EQ(Window.TopLine, 40);
-    EXPECT_TRUE(Viewer.RepeatOnEnter);
-
-    // Any other key in between: Enter does nothing.
-    Begin(Manuscript100());
-    ArmRepeatSearch();
-    Viewer.RepeatOnEnter = true;
-    PressExtended(keys::Down);
-    PressKey(keys::Enter);
-    RunLoop();
-    EXPECT_EQ(Window.TopLine, 2);
-    EXPECT_FALSE(Viewer.RepeatOnEnter);
-
-    // An extended key with the code of Enter is not Enter.
-    Begin(Manuscript100());
-    ArmRepeatSearch();
-    Viewer.RepeatOnEnter = true;
-    PressExtended(keys::Enter);
-    RunLoop();
-    EXPECT_EQ(Window.TopLine, 1);
-    EXPECT_FALSE(Viewer.RepeatOnEnter);
+    struct Key {
+        uint8_t code;
+        bool extended;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Key> keys;
+        uint16_t topAfter;
+        bool repeatOnEnterAfter;
+    };
+    const Case cases[] = {
+        {"Enter right after the search repeats it", {{keys::Enter, false}}, 40, true},
+        {"any other key in between: Enter does nothing", {{keys::Down, true}, {keys::Enter, false}}, 2, false},
+        {"an extended key with the code of Enter is not Enter", {{keys::Enter, true}}, 1, false},
+    };
+    for (const Case& c : cases) {
+        Begin(Manuscript100());
+        ArmRepeatSearch();
+        Viewer.RepeatOnEnter = true;
+        for (const Key& key : c.keys) headless::AddKey(key.code, key.extended);
+        RunLoop();
+        EXPECT_EQ(Window.TopLine, c.topAfter) << c.what;
+        EXPECT_EQ(Viewer.RepeatOnEnter, c.repeatOnEnterAfter) << c.what;
+    }
 }
 
 TEST_F(CommandLoopTest, F10IsMAndKeepsTheRepeatWaiting) {
