@@ -47,9 +47,7 @@ uint16_t LineStart(uint16_t line) {
 uint8_t HeaderByte(size_t at) { return at < HeaderSize ? Manuscript.header[at] : 0; }
 
 // Word of the header, least significant byte first.
-uint16_t HeaderWord(size_t at) {
-    return static_cast<uint16_t>(HeaderByte(at) | HeaderByte(at + 1) << 8);
-}
+uint16_t HeaderWord(size_t at) { return static_cast<uint16_t>(HeaderByte(at) | HeaderByte(at + 1) << 8); }
 
 // String of the header with its length cut to the capacity.
 std::string_view HeaderString(size_t at, int capacity) {

@@ -44,7 +44,7 @@ inline constexpr uint8_t CarriageReturn = 0x0D;
 extern "C" unsigned char QuireManuscript[AreasSize];
 
 struct ManuscriptState {
-    const uint8_t* areas = QuireManuscript;   // where the three areas are read from
+    const uint8_t* areas = QuireManuscript;    // where the three areas are read from
     std::array<uint8_t, HeaderSize> header{};  // working copy of the ManuscriptHeader
     const uint8_t* chunk = nullptr;            // the current TextChunk
 };

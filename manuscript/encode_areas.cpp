@@ -23,13 +23,13 @@ std::string TooMany(const std::string& what, size_t count, size_t limit) {
 
 // "WHAT is too long (N characters, M over the limit of L)".
 std::string TooLong(const std::string& what, size_t length, size_t limit) {
-    return what + " is too long (" + std::to_string(length) + " characters, " + std::to_string(length - limit) +
-           " over the limit of " + std::to_string(limit) + ")";
+    return what + " is too long (" + std::to_string(length) + " characters, " +
+           std::to_string(length - limit) + " over the limit of " + std::to_string(limit) + ")";
 }
 
 // Checks a list of strings against its room and each string against its capacity.
-bool CheckStrings(const std::vector<std::string>& strings, size_t room, size_t capacity, const std::string& what,
-                  const std::string& plural, std::string& error) {
+bool CheckStrings(const std::vector<std::string>& strings, size_t room, size_t capacity,
+                  const std::string& what, const std::string& plural, std::string& error) {
     if (strings.size() > room) {
         error = TooMany(plural, strings.size(), room);
         return false;
@@ -57,7 +57,9 @@ void PutString(std::vector<uint8_t>& areas, size_t at, std::string_view text) {
 
 // One item of a screen-image run in an encoded line, read as the decoders read it.
 uint8_t ItemAt(std::string_view line, size_t& p) {
-    const auto byte = [line](size_t i) { return i < line.size() ? static_cast<uint8_t>(line[i]) : CarriageReturn; };
+    const auto byte = [line](size_t i) {
+        return i < line.size() ? static_cast<uint8_t>(line[i]) : CarriageReturn;
+    };
     if (byte(p) != 0 || byte(p + 1) != 0) return byte(p++);
     p += 3;
     return EscapedValue(byte(p - 1));
@@ -94,13 +96,15 @@ bool CheckSections(const ManuscriptContent& content, size_t lineCount, std::stri
         return false;
     }
     for (size_t i = 0; i < starts.size(); ++i) {
-        const std::string section = "section " + std::to_string(i + 1) + " starts at line " + std::to_string(starts[i]);
+        const std::string section =
+            "section " + std::to_string(i + 1) + " starts at line " + std::to_string(starts[i]);
         if (starts[i] < 1 || starts[i] > lineCount) {
             error = section + ", outside lines 1 to " + std::to_string(lineCount);
             return false;
         }
         if (i > 0 && starts[i] <= starts[i - 1]) {
-            error = section + ", not after section " + std::to_string(i) + " (line " + std::to_string(starts[i - 1]) + ")";
+            error = section + ", not after section " + std::to_string(i) + " (line " +
+                    std::to_string(starts[i - 1]) + ")";
             return false;
         }
     }
@@ -140,12 +144,13 @@ bool CheckLimits(const ManuscriptContent& content, std::string& error) {
         error = TooLong("the title", content.title.size(), TitleCapacity);
         return false;
     }
-    return CheckStrings(content.menuHeadings, MaxMenuHeadings, HeadingCapacity, "menu heading", "menu headings",
-                        error) &&
+    return CheckStrings(content.menuHeadings, MaxMenuHeadings, HeadingCapacity, "menu heading",
+                        "menu headings", error) &&
            CheckStrings(content.sectionTitles, MaxSectionTitles, SectionTitleCapacity, "section title",
                         "section titles", error) &&
            CheckSections(content, lineCount, error) &&
-           CheckStrings(content.infoLines, MaxInfoLines, InfoLineCapacity, "info line", "info lines", error) &&
+           CheckStrings(content.infoLines, MaxInfoLines, InfoLineCapacity, "info line", "info lines",
+                        error) &&
            CheckLines(content, error);
 }
 
@@ -182,7 +187,8 @@ bool PackLines(const std::vector<std::string_view>& lines, std::vector<uint8_t>&
 }
 
 // Writes a table of strings, capacity + 1 bytes apart.
-void PutStrings(std::vector<uint8_t>& areas, size_t at, size_t capacity, const std::vector<std::string>& strings) {
+void PutStrings(std::vector<uint8_t>& areas, size_t at, size_t capacity,
+                const std::vector<std::string>& strings) {
     for (size_t i = 0; i < strings.size(); ++i) PutString(areas, at + i * (capacity + 1), strings[i]);
 }
 

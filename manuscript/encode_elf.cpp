@@ -48,7 +48,8 @@ bool ReadAt(const std::vector<uint8_t>& bytes, uint64_t at, T& value) {
 }
 
 // Reads section header i of the file.
-bool SectionHeader(const std::vector<uint8_t>& bytes, const Elf64_Ehdr& file, uint64_t i, Elf64_Shdr& section) {
+bool SectionHeader(const std::vector<uint8_t>& bytes, const Elf64_Ehdr& file, uint64_t i,
+                   Elf64_Shdr& section) {
     if (file.e_shentsize < sizeof(Elf64_Shdr) || i > UINT64_MAX / file.e_shentsize) return false;
     const uint64_t at = file.e_shoff + i * file.e_shentsize;
     return at >= file.e_shoff && ReadAt(bytes, at, section);
@@ -74,8 +75,8 @@ bool FindManuscriptSection(const std::vector<uint8_t>& bytes, const std::string&
     const uint64_t count = file.e_shnum != 0 ? file.e_shnum : first.sh_size;
     const uint64_t namesIndex = file.e_shstrndx != SHN_XINDEX ? file.e_shstrndx : first.sh_link;
     Elf64_Shdr names;
-    if (namesIndex >= count || !SectionHeader(bytes, file, namesIndex, names) || names.sh_offset > bytes.size() ||
-        bytes.size() - names.sh_offset < names.sh_size) {
+    if (namesIndex >= count || !SectionHeader(bytes, file, namesIndex, names) ||
+        names.sh_offset > bytes.size() || bytes.size() - names.sh_offset < names.sh_size) {
         error = path + " has no readable section name table";
         return false;
     }
@@ -89,8 +90,8 @@ bool FindManuscriptSection(const std::vector<uint8_t>& bytes, const std::string&
             continue;
         if (section.sh_type != SHT_PROGBITS || section.sh_size != AreasSize) {
             error = path + ": section " + SectionName + " is not PROGBITS of " + std::to_string(AreasSize) +
-                    " bytes (type " + std::to_string(section.sh_type) + ", " + std::to_string(section.sh_size) +
-                    " bytes)";
+                    " bytes (type " + std::to_string(section.sh_type) + ", " +
+                    std::to_string(section.sh_size) + " bytes)";
             return false;
         }
         if (section.sh_offset > bytes.size() || bytes.size() - section.sh_offset < AreasSize) {
@@ -124,7 +125,8 @@ std::string DirectoryOf(const std::string& path) {
 
 // Writes the bytes to a temporary file beside the output with the given mode
 // bits and renames it over the output; the temporary file never stays behind.
-bool ReplaceFile(const std::string& outputPath, const std::vector<uint8_t>& bytes, mode_t mode, std::string& error) {
+bool ReplaceFile(const std::string& outputPath, const std::vector<uint8_t>& bytes, mode_t mode,
+                 std::string& error) {
     std::string temporary = DirectoryOf(outputPath) + "/.quire-bind.XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {
@@ -171,7 +173,8 @@ bool BindIntoExecutable(const std::string& viewerPath, const std::string& output
 bool ReadAreasFromExecutable(const std::string& path, std::vector<uint8_t>& areas, std::string& error) {
     std::vector<uint8_t> bytes;
     uint64_t offset = 0;
-    if (!ReadWholeFile(path, bytes, error) || !FindManuscriptSection(bytes, path, offset, error)) return false;
+    if (!ReadWholeFile(path, bytes, error) || !FindManuscriptSection(bytes, path, offset, error))
+        return false;
     areas.assign(bytes.begin() + static_cast<ptrdiff_t>(offset),
                  bytes.begin() + static_cast<ptrdiff_t>(offset + AreasSize));
     return true;

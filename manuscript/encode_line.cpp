@@ -19,7 +19,8 @@ char PhraseByte(size_t i) { return static_cast<char>(FirstPhraseCode + i); }
 const std::vector<size_t>& PhrasesStartingWith(char c) {
     static const std::array<std::vector<size_t>, 256> byFirst = [] {
         std::array<std::vector<size_t>, 256> table;
-        for (size_t k = 0; k < PhraseTable.size(); ++k) table[static_cast<uint8_t>(PhraseTable[k][0])].push_back(k);
+        for (size_t k = 0; k < PhraseTable.size(); ++k)
+            table[static_cast<uint8_t>(PhraseTable[k][0])].push_back(k);
         return table;
     }();
     return byFirst[static_cast<uint8_t>(c)];
@@ -95,7 +96,8 @@ bool EncodeTextLine(std::string_view text, bool phrases, std::string& encoded, s
         error = "a carriage return at character " + std::to_string(at + 1) + " (a line cannot hold one)";
         return false;
     }
-    if (!text.empty() && (text[0] == static_cast<char>(code::NulForm) || text[0] == static_cast<char>(code::EscForm))) {
+    if (!text.empty() &&
+        (text[0] == static_cast<char>(code::NulForm) || text[0] == static_cast<char>(code::EscForm))) {
         error = "the first character is " + std::string(text[0] == 0 ? "00h" : "1Bh") +
                 ", which would make the line read as a screen image";
         return false;

@@ -4,6 +4,7 @@
 
 namespace quire {
 
+// clang-format off
 const std::array<std::string_view, 128> PhraseTable = {
     // 7Fh-86h
     " will ", " your ", " have ", " that ", ", and ", " the ", " you ", " and ",
@@ -38,5 +39,6 @@ const std::array<std::string_view, 128> PhraseTable = {
     // F7h-FEh
     "as", "ir", "it", "ce", " m", "ed", "to", "us",
 };
+// clang-format on
 
 }  // namespace quire

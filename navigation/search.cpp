@@ -192,8 +192,7 @@ void FindText() {
                 ShowSearchFailure();
                 PauseFor(1500);
                 break;
-            case ScanEnd::Hit:
-                break;
+            case ScanEnd::Hit: break;
         }
     }
     Decoder.ScreenImageFlag = ScreenImageForm::None;

@@ -140,12 +140,9 @@ int SidewaysStep(const MenuLayout& layout, int selection, bool left) {
     if (layout.columns == 2)
         return std::min(selection > layout.r1 ? selection - layout.r1 : selection + layout.r1, n);
     switch (Column(layout, selection)) {
-        case 1:
-            return left ? std::min(selection + layout.last2, n) : selection + layout.r1;
-        case 2:
-            return left ? selection - layout.r1 : std::min(selection - layout.r1 + layout.last2, n);
-        default:
-            return left ? selection - layout.last2 + layout.r1 : selection - layout.last2;
+        case 1: return left ? std::min(selection + layout.last2, n) : selection + layout.r1;
+        case 2: return left ? selection - layout.r1 : std::min(selection - layout.r1 + layout.last2, n);
+        default: return left ? selection - layout.last2 + layout.r1 : selection - layout.last2;
     }
 }
 
@@ -153,18 +150,10 @@ int SidewaysStep(const MenuLayout& layout, int selection, bool left) {
 void MoveSelection(const MenuLayout& layout, uint8_t code) {
     int n = SectionTitleCount(), selection = Menu.MenuSelection;
     switch (code) {
-        case keys::Up:
-            selection = selection > 1 ? selection - 1 : n;
-            break;
-        case keys::Down:
-            selection = selection < n ? selection + 1 : 1;
-            break;
-        case keys::Home:
-            selection = 1;
-            break;
-        case keys::End:
-            selection = n;
-            break;
+        case keys::Up: selection = selection > 1 ? selection - 1 : n; break;
+        case keys::Down: selection = selection < n ? selection + 1 : 1; break;
+        case keys::Home: selection = 1; break;
+        case keys::End: selection = n; break;
         case keys::Left:
         case keys::Right:
             if (layout.columns > 1) selection = SidewaysStep(layout, selection, code == keys::Left);

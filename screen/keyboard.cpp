@@ -81,22 +81,15 @@ void EditKey(Field& field, uint8_t scan) {
         case keys::Right:
             if (field.pos < field.maxLength && field.pos <= length) ++field.pos;
             break;
-        case keys::Home:
-            field.pos = 1;
-            break;
+        case keys::Home: field.pos = 1; break;
         case keys::End:
             // A full field puts the cursor on its last character; an empty
             // field of no width keeps it on the start column.
             field.pos = length < field.maxLength ? length + 1 : std::max(length, 1);
             break;
-        case keys::Ins:
-            Keyboard.InsertMode = !Keyboard.InsertMode;
-            break;
-        case keys::Del:
-            RemoveCharAt(field);
-            break;
-        default:
-            return;
+        case keys::Ins: Keyboard.InsertMode = !Keyboard.InsertMode; break;
+        case keys::Del: RemoveCharAt(field); break;
+        default: return;
     }
     PlaceFieldCursor(field);
 }

@@ -49,16 +49,11 @@ int RepeatLength(int count) {
 // The frame characters of a FrameKind; any other kind is its own low byte six times.
 FrameChars FrameCharsOf(int kind) {
     switch (kind) {
-        case 0:
-            return {' ', ' ', ' ', ' ', ' ', ' '};
-        case 1:
-            return {'\xDA', '\xBF', '\xC0', '\xD9', '\xC4', '\xB3'};
-        case 2:
-            return {'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'};
-        case 3:
-            return {'\xD6', '\xB7', '\xD3', '\xBD', '\xC4', '\xBA'};
-        case 4:
-            return {'\xD5', '\xB8', '\xD4', '\xBE', '\xCD', '\xB3'};
+        case 0: return {' ', ' ', ' ', ' ', ' ', ' '};
+        case 1: return {'\xDA', '\xBF', '\xC0', '\xD9', '\xC4', '\xB3'};
+        case 2: return {'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'};
+        case 3: return {'\xD6', '\xB7', '\xD3', '\xBD', '\xC4', '\xBA'};
+        case 4: return {'\xD5', '\xB8', '\xD4', '\xBE', '\xCD', '\xB3'};
         default: {
             const char c = static_cast<char>(kind & 0xFF);
             return {c, c, c, c, c, c};
@@ -182,10 +177,8 @@ bool IsColourDisplay() {
         case 1:
         case 3:
         case 5:
-        case 7:
-            return false;
-        default:
-            return GetVideoMode() != 2;
+        case 7: return false;
+        default: return GetVideoMode() != 2;
     }
 }
 

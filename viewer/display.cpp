@@ -12,8 +12,8 @@
 #include "platform/process.h"
 #include "screen/saved_windows.h"
 #include "screen/video.h"
-#include "viewer/status_bar.h"
 #include "viewer/startup.h"
+#include "viewer/status_bar.h"
 #include "viewer/window.h"
 
 namespace quire {

@@ -37,7 +37,8 @@ void ShowMessage(std::string_view text) {
 std::string AskString(std::string_view prompt, std::string_view initial) {
     SetTextAttribute(Colours.MessageColour);
     std::string value(initial);
-    PromptField(1, Video.ScreenRows, AnswerFieldWidth, std::string(" ").append(prompt), value, Prompts.PromptKey);
+    PromptField(1, Video.ScreenRows, AnswerFieldWidth, std::string(" ").append(prompt), value,
+                Prompts.PromptKey);
     HideCursor();
     MoveCursor(1, 1);
     UseNormalColour();

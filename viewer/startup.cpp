@@ -66,7 +66,9 @@ void DispatchExtendedKey(uint8_t code) {
         case keys::CtrlPgUp: FirstPage(); break;
         case keys::End: LastPage(); break;
         case CtrlPgDnUpCased: LastPage(); break;
-        case keys::AltC: if (IsColourDisplay()) NextColourScheme(); break;
+        case keys::AltC:
+            if (IsColourDisplay()) NextColourScheme();
+            break;
         case keys::F1: ShowHelp(); break;
         default: break;
     }
@@ -86,7 +88,9 @@ void DispatchPlainKey(uint8_t code) {
             break;
         case 'T': break;  // send to file, with OutputPermission 2: not built yet
         case 'P': break;  // print, with OutputPermission 1 or 2: not built yet
-        case 'M': if (SectionTitleCount() > 1) ShowSectionMenu(); break;
+        case 'M':
+            if (SectionTitleCount() > 1) ShowSectionMenu();
+            break;
         case 'X': break;  // run a program named in the manuscript: not built yet
         case 'H': ShowHelp(); break;
         case '+': NextSection(); break;

@@ -14,9 +14,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -118,7 +118,7 @@ CellLook LookOf(uint8_t attribute) {
 // character, so that arrows, marks, shades and accented letters still read as
 // what they are, and line drawing as + - |.
 constexpr std::string_view LowStandIns = " oo*****#o#*****><|!PS-|^v><L-^v";  // 00h-1Fh
-constexpr std::string_view HighStandIns =                                    // 7Fh-FFh
+constexpr std::string_view HighStandIns =                                     // 7Fh-FFh
     "^"
     "CueaaaaceeeiiiAA"
     "EaAooouuyOUcLYPf"
@@ -139,9 +139,7 @@ wchar_t PlainStandIn(uint8_t byte) {
 
 // Puts one cell into curses' picture of the screen.
 void DrawCell(int index, const Cell& cell) {
-    wchar_t text[2] = {
-        terminal::ShownGlyph(cell.character, Terminal.utf8),
-        L'\0'};
+    wchar_t text[2] = {terminal::ShownGlyph(cell.character, Terminal.utf8), L'\0'};
     CellLook look = LookOf(cell.attribute);
     cchar_t character;
     setcchar(&character, text, look.attrs, 0, look.pair != 0 ? &look.pair : nullptr);

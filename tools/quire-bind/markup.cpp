@@ -116,26 +116,13 @@ bool NextItem(ItemReader& reader, SourceItem& item, std::string& error) {
         reader.column += static_cast<int>(token.length);
         item.value = token.value;
         switch (token.kind) {
-            case TokenKind::Brace:
-                item.kind = ItemKind::Character;
-                break;
-            case TokenKind::HighlightOn:
-                item.kind = ItemKind::HighlightOn;
-                break;
-            case TokenKind::HighlightOff:
-                item.kind = ItemKind::HighlightOff;
-                break;
-            case TokenKind::Byte:
-                item.kind = ItemKind::Character, item.byNumber = true;
-                break;
-            case TokenKind::Attribute:
-                item.kind = ItemKind::Attribute;
-                break;
-            case TokenKind::Count:
-                item.kind = ItemKind::Count;
-                break;
-            case TokenKind::None:
-                break;
+            case TokenKind::Brace: item.kind = ItemKind::Character; break;
+            case TokenKind::HighlightOn: item.kind = ItemKind::HighlightOn; break;
+            case TokenKind::HighlightOff: item.kind = ItemKind::HighlightOff; break;
+            case TokenKind::Byte: item.kind = ItemKind::Character, item.byNumber = true; break;
+            case TokenKind::Attribute: item.kind = ItemKind::Attribute; break;
+            case TokenKind::Count: item.kind = ItemKind::Count; break;
+            case TokenKind::None: break;
         }
         if (token.value > 255) {
             error = "the number in " +

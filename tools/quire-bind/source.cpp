@@ -188,8 +188,7 @@ bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std
                 bytes += static_cast<char>(item.value);
                 break;
             case ItemKind::Attribute:
-            case ItemKind::Count:
-                return Fail(reader, item.column, "{=HH} and {*N} belong in a picture row");
+            case ItemKind::Count: return Fail(reader, item.column, "{=HH} and {*N} belong in a picture row");
         }
     }
     if (!error.empty()) return Fail(reader, item.column, error);
@@ -462,11 +461,8 @@ void ReadDirective(SourceReader& reader, std::string_view line) {
             reader.pictureLine = reader.lineNumber;
             break;
         }
-        case Directive::End:
-            Fail(reader, 1, "@end without a @picture before it");
-            break;
-        case Directive::Comment:
-            break;
+        case Directive::End: Fail(reader, 1, "@end without a @picture before it"); break;
+        case Directive::Comment: break;
     }
 }
 
