@@ -13,6 +13,7 @@
 #include "screen/video.h"
 #include "viewer/window.h"
 
+// One input: every line number up to one past the largest LineCount drawn and decoded.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Exactly the areas' size on the heap, so that AddressSanitizer sees any read past them.
     std::vector<uint8_t> areas(quire::AreasSize, 0);

@@ -23,6 +23,7 @@ bool Bind(std::string_view text, std::vector<uint8_t>& areas) {
 
 }  // namespace
 
+// One input: a source that binds must dump and bind again to the same areas.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> areas;
     if (!Bind({reinterpret_cast<const char*>(data), size}, areas)) return 0;

@@ -15,8 +15,10 @@ inline constexpr uint8_t FormFeed = 0x0C, Highlight2On = 0x10, Highlight2Off = 0
 inline constexpr uint8_t EscForm = 0x1B, NulForm = 0x00, PageMark = 0x7E;
 }  // namespace code
 
+// True for the six ColourCodes, the bytes that switch a highlight on or off.
 inline bool IsColourCode(uint8_t c) {
-    return c == 0x03 || c == 0x04 || c == 0x05 || c == 0x06 || c == 0x10 || c == 0x11;
+    return c == code::Highlight3On || c == code::Highlight3Off || c == code::Highlight1Off ||
+           c == code::Highlight1On || c == code::Highlight2On || c == code::Highlight2Off;
 }
 
 enum class ScreenImageForm : uint8_t { None, Esc, Nul };
@@ -35,6 +37,7 @@ extern DecoderState Decoder;
 struct PlainText {
     uint8_t length = 0;
     char chars[255];
+    // The characters as one string, for searching and comparing.
     std::string_view view() const { return {chars, length}; }
 };
 

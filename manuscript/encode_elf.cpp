@@ -18,7 +18,7 @@ namespace {
 
 constexpr char SectionName[] = ".quire.manuscript";
 
-// "PATH: reason" for the last failed system call.
+// "WHAT PATH: reason" for the last failed system call.
 std::string SystemError(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }

@@ -12,7 +12,9 @@ inline constexpr uint8_t LastPhraseCode = 0xFE;
 
 extern const std::array<std::string_view, 128> PhraseTable;
 
+// True for the bytes that stand for a phrase when PhraseCompression is on.
 inline bool IsPhraseCode(uint8_t c) { return c >= FirstPhraseCode && c <= LastPhraseCode; }
+// The phrase a phrase code stands for.
 inline std::string_view Phrase(uint8_t code) { return PhraseTable[code - FirstPhraseCode]; }
 
 }  // namespace quire

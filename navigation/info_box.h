@@ -1,4 +1,5 @@
-// The Info box: the manuscript's information lines in a framed box over the page.
+// The Info box: the manuscript's information lines in a framed box over the
+// page, and the colours the help screen shares with it.
 #pragma once
 
 namespace quire {

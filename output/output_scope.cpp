@@ -1,4 +1,5 @@
-// The output range.
+// The output range, RangeFirst and RangeLast: one pair of line numbers that
+// the output commands and the search share.
 #include "output/output_scope.h"
 
 namespace quire {

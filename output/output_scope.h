@@ -1,4 +1,5 @@
-// The range of lines that output commands and the search work on.
+// The output range: one pair of line numbers that the output commands and
+// the search share, each setting it before it works through the lines.
 #pragma once
 #include <cstdint>
 

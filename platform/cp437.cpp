@@ -41,11 +41,13 @@ const std::array<char32_t, 256> Cp437Glyphs = {
 };
 // clang-format on
 
+// The byte whose glyph this is: ASCII as itself, the rest by a search of the
+// table (00h, a blank, is never the answer: a space is 20h).
 int Cp437FromUnicode(char32_t glyph) {
-    if (glyph >= 0x20 && glyph < 0x7F) return static_cast<int>(glyph);  // ASCII stands for itself
+    if (glyph >= 0x20 && glyph < 0x7F) return static_cast<int>(glyph);
     for (int byte = 1; byte < 256; ++byte)
         if (Cp437Glyphs[byte] == glyph) return byte;
-    return glyph == 0x20 ? 0x20 : -1;
+    return -1;
 }
 
 }  // namespace quire::platform

@@ -1,4 +1,5 @@
-// File lookups shared by both backends.
+// Finding a file by name along the directories the system searches: the same
+// code under both backends, since it needs no terminal.
 #pragma once
 #include <string>
 #include <string_view>

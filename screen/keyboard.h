@@ -14,7 +14,8 @@ struct KeyboardState {
 };
 extern KeyboardState Keyboard;
 
-// Scan codes of the keys the editor and the viewer act on.
+// Codes of the keys the editor and the viewer act on: the character codes of
+// plain keys (up to Esc), the scan codes of extended ones.
 namespace keys {
 inline constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27;
 inline constexpr uint8_t ShiftTab = 0x0F, AltC = 0x2E, F1 = 0x3B, F10 = 0x44;

@@ -1,4 +1,5 @@
-// The bottom row borrowed for a notice, a line of text or a yes/no question.
+// The message line: the bottom row borrowed for a notice, a line of text or a
+// yes/no question, and PromptKey, how the last question ended.
 #pragma once
 #include <cstdint>
 #include <string>

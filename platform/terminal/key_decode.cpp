@@ -54,7 +54,10 @@ struct LetterRow {
 };
 constexpr LetterRow LetterRows[] = {{"QWERTYUIOP", 0x10}, {"ASDFGHJKL", 0x1E}, {"ZXCVBNM", 0x2C}};
 
+// The event of a function or cursor key, by its scan code.
 constexpr platform::KeyEvent Extended(uint8_t scan) { return {scan, true}; }
+
+// The event of a plain key, by its character code.
 constexpr platform::KeyEvent Plain(uint8_t code) { return {code, false}; }
 
 // The PC key of a curses function-key code.

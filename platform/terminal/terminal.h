@@ -1,6 +1,6 @@
-// What the files of the terminal backend share among themselves: the repaint
-// after the terminal changed its size, the key codes looked up at start and the
-// signal handlers that give the terminal back.
+// What the files of the terminal backend share among themselves: the glyph a
+// byte shows as, the repaint after the terminal changed its size, the key codes
+// looked up at start and the signal handlers that give the terminal back.
 #pragma once
 #include <cstdint>
 

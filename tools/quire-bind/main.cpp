@@ -247,4 +247,5 @@ int RunBinder(int argc, char** argv) {
 
 }  // namespace quire::bind
 
+// Runs the binder and returns its exit status.
 int main(int argc, char** argv) { return quire::bind::RunBinder(argc, argv); }
