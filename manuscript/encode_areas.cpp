@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "manuscript/areas.h"
+#include "manuscript/decode.h"
 #include "manuscript/encode.h"
 #include "manuscript/phrases.h"
 

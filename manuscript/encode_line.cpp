@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "manuscript/areas.h"
+#include "manuscript/decode.h"
 #include "manuscript/encode.h"
 #include "manuscript/phrases.h"
 

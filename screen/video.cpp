@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "platform/display.h"
-#include "screen/console.h"
 #include "screen/saved_windows.h"
 
 namespace quire {

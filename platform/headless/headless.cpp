@@ -5,6 +5,8 @@
 
 #include <deque>
 
+#include "platform/display.h"
+#include "platform/keyboard.h"
 #include "platform/process.h"
 
 namespace quire::headless {

@@ -5,7 +5,6 @@
 #include "platform/keyboard.h"
 
 #include <curses.h>
-#include <term.h>
 
 #include <cerrno>
 #include <csignal>

@@ -3,14 +3,16 @@
 // file stays as it was until the new one is complete.
 #include "tools/quire-bind/files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace quire::bind {
 

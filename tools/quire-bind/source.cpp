@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "manuscript/areas.h"
+#include "manuscript/decode.h"
 #include "platform/cp437.h"
 #include "tools/quire-bind/markup.h"
 
