@@ -30,8 +30,7 @@ void ConsoleWrite(std::string_view text) {
 
 // Clears the whole screen in the current attribute; the cursor goes to (1, 1).
 void ClearConsole() {
-    const int rows = std::clamp(Video.ScreenRows, 0, MaxScreenRows);
-    std::fill_n(Video.grid.begin(), rows * ScreenColumns, platform::Cell{' ', Console.TextAttribute});
+    std::fill_n(Video.grid.begin(), GridEnd(), platform::Cell{' ', Console.TextAttribute});
     Console.column = 1;
     Console.row = 1;
 }

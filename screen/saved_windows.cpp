@@ -3,8 +3,8 @@
 // (the console's cursor) and shape.
 #include "screen/saved_windows.h"
 
-#include <algorithm>
 #include <new>
+#include <utility>
 
 #include "platform/process.h"
 #include "screen/console.h"
@@ -30,8 +30,7 @@ size_t BlockCells(int left, int top, int right, int bottom) {
 // grid is one run of cells, so a rectangle wider than the screen goes on in the next row.
 long GridIndex(int column, int row) {
     const long index = static_cast<long>(row - 1) * ScreenColumns + (column - 1);
-    const long end = static_cast<long>(std::clamp(Video.ScreenRows, 0, MaxScreenRows)) * ScreenColumns;
-    return index >= 0 && index < end ? index : -1;
+    return index >= 0 && index < GridEnd() ? index : -1;
 }
 
 }  // namespace

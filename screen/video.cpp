@@ -19,9 +19,6 @@ struct FrameChars {
     char topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;
 };
 
-// Cells from the start of the grid to the end of row ScreenRows.
-long GridEnd() { return std::clamp(Video.ScreenRows, 0, MaxScreenRows) * ScreenColumns; }
-
 // The part of a run of cells from (column, row) that lies inside the grid: a
 // store never reaches before the grid's start or past its end.
 struct CellRun {
@@ -68,6 +65,10 @@ void StoreRepeated(int column, int row, uint8_t attribute, char character, int c
 
 }  // namespace
 
+// Cells from the start of the grid to the end of row ScreenRows; a ScreenRows
+// outside the grid's room counts as its nearest end.
+long GridEnd() { return std::clamp(Video.ScreenRows, 0, MaxScreenRows) * ScreenColumns; }
+
 // The attribute byte of a colour pair, unmasked: a background of 8-15 sets bit 7.
 uint8_t MakeAttribute(int fore, int back) {
     return static_cast<uint8_t>(((fore & 0xFF) | (back << 4)) & 0xFF);
@@ -98,14 +99,18 @@ void WriteInColours(int column, int row, int fore, int back, std::string_view te
     WriteAt(column, row, MakeAttribute(fore, back), text.substr(0, ScreenColumns));
 }
 
-// Writes the first 80 characters of text centred between left and right, the
-// odd spare column on the right; a text as wide as the span or wider starts at left.
+// Writes the first 80 characters of text centred between left and right.
 void WriteCentred(int left, int right, int row, int fore, int back, std::string_view text) {
     text = text.substr(0, ScreenColumns);
-    const int length = static_cast<int>(text.size());
+    WriteInColours(CentredColumn(left, right, static_cast<int>(text.size())), row, fore, back, text);
+}
+
+// The column from which a text of length columns stands centred between left
+// and right, the odd spare column on the right; left when the text is as wide
+// as the span or wider.
+int CentredColumn(int left, int right, int length) {
     const int span = right - left + 1;
-    const int column = length >= span ? left : left + (span - length) / 2;
-    WriteInColours(column, row, fore, back, text);
+    return length >= span ? left : left + (span - length) / 2;
 }
 
 // count copies of character: none for 0, one for a count above 80 (low byte taken).

@@ -25,12 +25,14 @@ inline platform::Cell& CellAt(int column, int row) {
     return Video.grid[(row - 1) * ScreenColumns + (column - 1)];
 }
 
+long GridEnd();
 uint8_t MakeAttribute(int fore, int back);
 void WriteAt(int column, int row, uint8_t attribute, std::string_view text);
 void WriteCharsAt(int column, int row, std::string_view text);
 void SetAttributesAt(int column, int row, uint8_t attribute, uint16_t count);
 void WriteInColours(int column, int row, int fore, int back, std::string_view text);
 void WriteCentred(int left, int right, int row, int fore, int back, std::string_view text);
+int CentredColumn(int left, int right, int length);
 std::string RepeatChar(int count, char character);
 void FillString(std::string& destination, char character, uint8_t count);
 void ClearRect(int left, int top, int right, int bottom, int fore, int back);

@@ -111,10 +111,7 @@ void WriteAtCursor(std::string_view text) {
 // Writes text centred between two columns; a text as wide as the span or wider
 // starts at the left column.
 void CentreOnRow(int left, int right, int row, uint8_t attribute, std::string_view text) {
-    int span = right - left + 1;
-    int length = static_cast<int>(text.size());
-    int column = length >= span ? left : left + (span - length) / 2;
-    WriteAt(column, row, attribute, text);
+    WriteAt(CentredColumn(left, right, static_cast<int>(text.size())), row, attribute, text);
 }
 
 // Blanks the bottom row in NormalColour.
