@@ -15,30 +15,24 @@ namespace {
 
 constexpr const char* Gpl3 = "/usr/share/common-licenses/GPL-3";
 
-// A row's text padded with spaces to 80 columns.
-std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+using e2e::Padded;
 
 // The GPL-3 bound into a copy of build/quire, in its own directory.
 struct BoundGpl3 {
-    e2e::TempDirectory directory;
-    std::string program = directory.path + "/gpl";
+    test::ScratchDirectory directory;
+    std::string program = directory / "gpl";
     std::vector<std::string> lines;
 
     BoundGpl3() {
         const e2e::PipedRun bind = e2e::RunWithoutTerminal(
-            e2e::BuildDir() + "/quire-bind", {Gpl3, "--sections-from", "^  ([0-9]+\\..{0,37})(?= |$)",
-                                              "--viewer", e2e::QuirePath(), "-o", program});
+            test::BuildDirectory() + "/quire-bind",
+            {Gpl3, "--sections-from", "^  ([0-9]+\\..{0,37})(?= |$)", "--viewer", e2e::QuirePath(), "-o", program});
         EXPECT_EQ(bind.exitCode, 0) << bind.err;
         std::ifstream file(Gpl3);
         for (std::string line; std::getline(file, line);) lines.push_back(line);
     }
 
-    e2e::Options Options() const {
-        e2e::Options options;
-        options.program = program;
-        options.directory = directory.path;
-        return options;
-    }
+    e2e::Options Options() const { return e2e::RunIn(program, directory.path); }
 };
 
 TEST(BindEndToEnd, TheBoundGpl3OpensWithItsSectionsAndShowsItsFirstLines) {

@@ -58,15 +58,17 @@ std::vector<char*> ArgumentVector(const std::string& program, const std::vector<
     return argv;
 }
 
-// The child's side of forkpty: its environment, directory and output, then the program.
+// The child's side of forkpty: an environment of its own, its directory and
+// output, then the program.
 [[noreturn]] void StartChild(const Options& options, const std::string& program) {
+    clearenv();
     setenv("TERM", options.term.c_str(), 1);
     setenv("LANG", options.lang.c_str(), 1);
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "NO_COLOR"}) unsetenv(name);
     if (options.noColour) setenv("NO_COLOR", "1", 1);
+    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
     rlimit noCore{0, 0};  // a crash test leaves no core file behind
     setrlimit(RLIMIT_CORE, &noCore);
-    std::string directory = options.directory.empty() ? BuildDir() : options.directory;
+    std::string directory = options.directory.empty() ? test::BuildDirectory() : options.directory;
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (!options.stdoutFile.empty()) {
         int file = open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -110,16 +112,7 @@ std::string ReadAll(int fd) {
 
 }  // namespace
 
-std::string BuildDir() {
-    const char* dir = std::getenv("QUIRE_BUILD_DIR");
-    if (dir == nullptr || *dir == '\0') {
-        ADD_FAILURE() << "QUIRE_BUILD_DIR is not set (run the tests through ctest)";
-        return ".";
-    }
-    return dir;
-}
-
-std::string QuirePath() { return BuildDir() + "/quire"; }
+std::string QuirePath() { return test::BuildDirectory() + "/quire"; }
 
 std::string Utf8(char32_t point) {
     std::string out;
@@ -340,22 +333,31 @@ PipedRun RunWithoutTerminal(const std::string& program, const std::vector<std::s
     return run;
 }
 
-TempDirectory::TempDirectory() {
-    char name[] = "/tmp/quire-e2e-XXXXXX";
-    if (mkdtemp(name) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-    path = name;
-}
-
-TempDirectory::~TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
 std::string BindViewer(const std::vector<uint8_t>& areas, const std::string& directory) {
     std::string output = directory + "/quire";
     std::string error;
     if (!encode::BindIntoExecutable(QuirePath(), output, areas, error)) ADD_FAILURE() << "binding: " << error;
     return output;
 }
+
+Options RunIn(const std::string& program, const std::string& directory) {
+    Options options;
+    options.program = program;
+    options.directory = directory;
+    return options;
+}
+
+BoundViewer::BoundViewer(const std::vector<uint8_t>& areas) : program(BindViewer(areas, directory.path)) {}
+
+Options BoundViewer::Options() const { return RunIn(program, directory.path); }
+
+int Ansi(int pcColour) {
+    constexpr int Order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return Order[pcColour & 7] + (pcColour & 8);
+}
+
+std::string Padded(std::string_view text) { return std::string(text) + std::string(80 - text.size(), ' '); }
+
+bool ShowsKeyHints(const Session& s) { return s.RowText(s.Rows()).starts_with(" L:"); }
 
 }  // namespace quire::e2e

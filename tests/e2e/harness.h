@@ -6,14 +6,15 @@
 //     e2e::Session quire({});                          // build/quire, 80x25, colour
 //     ASSERT_TRUE(quire.WaitForText(" L: ")) << quire.ScreenText();
 //     quire.Press(VTERM_KEY_PAGEDOWN);                 // or Send("\x1b[6~"), Type('q')
-//     ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(25).find("48") !=
-//     std::string::npos; })); EXPECT_EQ(quire.Cell(1, 25).back, 7);            // colours as palette indices
+//     ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(25).find("45") != std::string::npos; }));
+//     EXPECT_EQ(quire.Cell(1, 25).back, 7);            // colours as palette indices
 //     quire.Type('q');
 //     EXPECT_EQ(quire.WaitForExit(), 0);
 //
 // Every wait first waits for its condition, then for the program to fall quiet
 // (40 ms without output), so that a test reads a finished screen. Rows and
-// columns count from 1, as on the viewer's own grid.
+// columns count from 1, as on the viewer's own grid. The program gets an
+// environment of its own: nothing of the user's PATH, HOME or locale reaches it.
 #pragma once
 #include <sys/types.h>
 #include <vterm.h>
@@ -22,13 +23,14 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "tests/support/support.h"
 
 namespace quire::e2e {
 
-// The build directory (QUIRE_BUILD_DIR) and the viewer with the default
-// manuscript in it (build/quire).
-std::string BuildDir();
+// The viewer with the default manuscript in it (build/quire).
 std::string QuirePath();
 
 struct Options {
@@ -38,7 +40,8 @@ struct Options {
     int columns = 80;
     bool noColour = false;                // NO_COLOR=1 in the program's environment
     std::string term = "xterm-256color";  // TERM
-    std::string lang = "C.UTF-8";         // LANG; LC_* and LINES/COLUMNS are removed
+    std::string lang = "C.UTF-8";         // LANG
+    std::vector<std::pair<std::string, std::string>> environment;  // further variables, name and value
     std::string directory;                // working directory; empty: the build directory
     std::string stdoutFile;               // when set, standard output goes to this file instead
 };
@@ -118,18 +121,32 @@ struct PipedRun {
 };
 PipedRun RunWithoutTerminal(const std::string& program, const std::vector<std::string>& arguments);
 
-// A fresh directory under /tmp, removed with all it holds at the end.
-struct TempDirectory {
-    TempDirectory();
-    ~TempDirectory();
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-    std::string path;
-};
-
 // A copy of build/quire in the directory with the areas bound into it (fails
 // the test when binding fails). Returns the copy's path.
 std::string BindViewer(const std::vector<uint8_t>& areas, const std::string& directory);
+
+// Options that run the program with the directory as its working directory.
+Options RunIn(const std::string& program, const std::string& directory);
+
+// A copy of build/quire with the areas bound into it, in a fresh directory
+// that it also runs in.
+struct BoundViewer {
+    explicit BoundViewer(const std::vector<uint8_t>& areas);
+    e2e::Options Options() const;
+
+    test::ScratchDirectory directory;
+    std::string program;
+};
+
+// The palette index the terminal reports for a PC colour 0-15 (ANSI numbers
+// red and blue the other way round).
+int Ansi(int pcColour);
+
+// The text padded with spaces to 80 columns.
+std::string Padded(std::string_view text);
+
+// True when the bottom row shows the viewer's key hints.
+bool ShowsKeyHints(const Session& s);
 
 // The UTF-8 form of a code point.
 std::string Utf8(char32_t point);

@@ -14,14 +14,9 @@
 namespace quire {
 namespace {
 
-// The ANSI palette index of a PC colour, as the terminal reports it.
-int Ansi(int pcColour) {
-    constexpr int Order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return Order[pcColour & 7] + (pcColour & 8);
-}
-
-// A row's text padded with spaces to 80 columns.
-std::string Padded(std::string_view text) { return std::string(text) + std::string(80 - text.size(), ' '); }
+using e2e::Ansi;
+using e2e::Padded;
+using e2e::ShowsKeyHints;
 
 // The glyphs of count columns from column first, for a row of plain ASCII text.
 std::string Columns(const e2e::Session& s, int row, int first, int count) {
@@ -30,24 +25,10 @@ std::string Columns(const e2e::Session& s, int row, int first, int count) {
     return text;
 }
 
-bool ShowsKeyHints(const e2e::Session& s) { return s.RowText(s.Rows()).rfind(" L:", 0) == 0; }
-
-// A viewer with the areas bound in, in its own directory, with a HELP.DOC beside it.
-struct BoundViewer {
-    e2e::TempDirectory directory;
-    std::string program;
-
-    BoundViewer(const std::vector<uint8_t>& areas, const std::string& help) {
-        program = e2e::BindViewer(areas, directory.path);
-        std::ofstream(directory.path + "/HELP.DOC", std::ios::binary) << help;
-    }
-    e2e::Options Options() const {
-        e2e::Options options;
-        options.program = program;
-        options.directory = directory.path;
-        return options;
-    }
-};
+// Writes a HELP.DOC beside the bound viewer, where it runs.
+void PutHelpFile(const e2e::BoundViewer& viewer, const std::string& help) {
+    std::ofstream(viewer.directory / "HELP.DOC", std::ios::binary) << help;
+}
 
 // Twenty sections of 30 lines, titled "Section 01" to "Section 20".
 std::vector<uint8_t> TwentySections() {
@@ -66,7 +47,8 @@ std::vector<uint8_t> TwentySections() {
 }
 
 TEST(NavigationEndToEnd, TwentyTitlesOpenOnTwoColumnsAndEnterShowsTheSection) {
-    BoundViewer viewer(TwentySections(), "Key: help\r\n");
+    e2e::BoundViewer viewer(TwentySections());
+    PutHelpFile(viewer, "Key: help\r\n");
     e2e::Session quire(viewer.Options());
     // Two columns of ten titles 10 wide: base 9, columns 16 and 56.
     ASSERT_TRUE(quire.WaitForText("Select with arrow keys")) << quire.ScreenText();
@@ -94,7 +76,8 @@ TEST(NavigationEndToEnd, FindMarksATextOnTheLastLineOfALargeManuscript) {
     std::vector<std::string> lines;
     for (int n = 1; n < 5000; ++n) lines.push_back("Line " + std::to_string(n) + " of the haystack");
     lines.push_back("The very last line holds the Needle itself");
-    BoundViewer viewer(test::BuildAreas(test::TextManuscript(lines)), "Key: help\r\n");
+    e2e::BoundViewer viewer(test::BuildAreas(test::TextManuscript(lines)));
+    PutHelpFile(viewer, "Key: help\r\n");
     e2e::Session quire(viewer.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
 
@@ -126,8 +109,8 @@ TEST(NavigationEndToEnd, FindMarksATextOnTheLastLineOfALargeManuscript) {
 TEST(NavigationEndToEnd, F1ShowsTheHelpAndAnyKeyGivesThePageBack) {
     std::vector<std::string> lines;
     for (int n = 1; n <= 40; ++n) lines.push_back("Page line " + std::to_string(n));
-    BoundViewer viewer(test::BuildAreas(test::TextManuscript(lines)),
-                       "PgDn       : next page\r\nQ          : quit\r\n");
+    e2e::BoundViewer viewer(test::BuildAreas(test::TextManuscript(lines)));
+    PutHelpFile(viewer, "PgDn       : next page\r\nQ          : quit\r\n");
     e2e::Session quire(viewer.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
     EXPECT_NE(quire.RowText(1).find("<H>elp"), std::string::npos);

@@ -14,7 +14,7 @@
 namespace quire {
 namespace {
 
-bool ShowsKeyHints(const e2e::Session& s) { return s.RowText(s.Rows()).rfind(" L:", 0) == 0; }
+using e2e::ShowsKeyHints;
 
 // Two sections of 60 lines, "First" and "Second": the viewer opens on its menu.
 std::vector<uint8_t> TwoSections() {
@@ -39,20 +39,12 @@ std::vector<uint8_t> GreyBars() {
     return test::BuildAreas(content);
 }
 
-// A viewer with the areas bound in, run in its own directory.
-struct Viewer {
-    e2e::TempDirectory directory;
-    std::string program;
-
-    explicit Viewer(const std::vector<uint8_t>& areas) : program(e2e::BindViewer(areas, directory.path)) {}
-    e2e::Options Options(const std::string& term) const {
-        e2e::Options options;
-        options.program = program;
-        options.directory = directory.path;
-        options.term = term;
-        return options;
-    }
-};
+// Options that run the bound viewer under the terminal type.
+e2e::Options UnderTerm(const e2e::BoundViewer& viewer, const std::string& term) {
+    e2e::Options options = viewer.Options();
+    options.term = term;
+    return options;
+}
 
 TEST(TerminalEndToEnd, EscapeSequencesTheDescriptionLacksAreNoKeys) {
     // curses hands such a sequence back byte by byte: taken as Esc and letters,
@@ -69,9 +61,9 @@ TEST(TerminalEndToEnd, EscapeSequencesTheDescriptionLacksAreNoKeys) {
         {"tmux-256color", "\x1bOm", "keypad minus"},
         {"screen", "\x1b[15;2~", "Shift-F5"},
     };
-    Viewer viewer(TwoSections());
+    e2e::BoundViewer viewer(TwoSections());
     for (const Case& c : cases) {
-        e2e::Session quire(viewer.Options(c.term));
+        e2e::Session quire(UnderTerm(viewer, c.term));
         ASSERT_TRUE(quire.WaitForText("Select with arrow keys")) << c.term << "\n" << quire.ScreenText();
         quire.Type('c');
         ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << c.term << "\n" << quire.ScreenText();
@@ -99,8 +91,8 @@ TEST(TerminalEndToEnd, EscapeSequencesTheDescriptionLacksAreNoKeys) {
 TEST(TerminalEndToEnd, AloneEscStillAsksAndEscWithALetterIsStillAlt) {
     // The sequences above begin with Esc and "[" or "O"; an Esc on its own and
     // Alt-C (Esc c) must keep their meaning.
-    Viewer viewer(GreyBars());
-    e2e::Session quire(viewer.Options("screen"));
+    e2e::BoundViewer viewer(GreyBars());
+    e2e::Session quire(UnderTerm(viewer, "screen"));
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
     int statusBack = quire.Cell(1, 1).back;
     quire.Type('c', VTERM_MOD_ALT);  // Esc c
@@ -115,8 +107,8 @@ TEST(TerminalEndToEnd, AloneEscStillAsksAndEscWithALetterIsStillAlt) {
 }
 
 TEST(TerminalEndToEnd, ATerminalThatCannotPlaceItsCursorIsRefused) {
-    Viewer viewer(GreyBars());
-    e2e::Session quire(viewer.Options("dumb"));
+    e2e::BoundViewer viewer(GreyBars());
+    e2e::Session quire(UnderTerm(viewer, "dumb"));
     EXPECT_EQ(quire.WaitForExit(), 1) << quire.ScreenText();
     EXPECT_NE(quire.Output().find("quire: cannot use the terminal type \"dumb\": it cannot place the cursor"),
               std::string::npos)
@@ -128,8 +120,8 @@ TEST(TerminalEndToEnd, ATerminalWithoutAlternateScreenIsLeftClearWithTheCursorAt
     // The Linux console and vt100 keep what was drawn: the prompt must not come
     // up in the middle of the last page.
     for (const char* term : {"linux", "vt100"}) {
-        Viewer viewer(GreyBars());
-        e2e::Session quire(viewer.Options(term));
+        e2e::BoundViewer viewer(GreyBars());
+        e2e::Session quire(UnderTerm(viewer, term));
         ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << term << "\n" << quire.ScreenText();
         ASSERT_FALSE(quire.AltScreenEverUsed()) << term;
         quire.Type('q');
@@ -161,9 +153,9 @@ TEST(TerminalEndToEnd, BrightBackgroundsOnEightColoursNeverHideTheirText) {
         {"screen", "15", 1, 2, 7, 4, "9Fh, white on light blue: on blue"},
         {"xterm-256color", "3", 1, 1, 0, 8, "80h with sixteen colours stays dark grey"},
     };
-    Viewer viewer(GreyBars());
+    e2e::BoundViewer viewer(GreyBars());
     for (const Case& c : cases) {
-        e2e::Options options = viewer.Options(c.term);
+        e2e::Options options = UnderTerm(viewer, c.term);
         if (*c.scheme != '\0') options.arguments = {c.scheme};
         e2e::Session quire(options);
         ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << c.what << "\n" << quire.ScreenText();
@@ -176,11 +168,11 @@ TEST(TerminalEndToEnd, BrightBackgroundsOnEightColoursNeverHideTheirText) {
 TEST(TerminalEndToEnd, TheTerminalsOwnSizeWinsOverLinesAndColumnsLeftInTheEnvironment) {
     // Exported LINES and COLUMNS go stale when the window is resized: the
     // viewer drew 30 rows on a terminal of 25, or refused it as 80x20.
-    Viewer viewer(GreyBars());
-    for (const char* stale : {"LINES=30 COLUMNS=100", "LINES=20 COLUMNS=70"}) {
-        e2e::Options options = viewer.Options("xterm-256color");
-        options.arguments = {"-c", std::string(stale) + " exec \"$0\"", options.program};
-        options.program = "/bin/sh";
+    e2e::BoundViewer viewer(GreyBars());
+    for (auto [lines, columns] : {std::pair{"30", "100"}, std::pair{"20", "70"}}) {
+        const std::string stale = std::string("LINES=") + lines + " COLUMNS=" + columns;
+        e2e::Options options = viewer.Options();
+        options.environment = {{"LINES", lines}, {"COLUMNS", columns}};
         e2e::Session quire(options);
         EXPECT_TRUE(quire.WaitFor(ShowsKeyHints)) << stale << "\n" << quire.ScreenText();
         EXPECT_EQ(quire.RowText(25).substr(0, 13), " L:   23  23%") << stale;

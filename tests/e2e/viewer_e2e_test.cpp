@@ -16,11 +16,9 @@ namespace {
 
 constexpr std::string_view Title = "Harness Manuscript";
 
-// The ANSI palette index of a PC colour, as the terminal reports it.
-int Ansi(int pcColour) {
-    constexpr int Order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return Order[pcColour & 7] + (pcColour & 8);
-}
+using e2e::Ansi;
+using e2e::Padded;
+using e2e::ShowsKeyHints;
 
 // A manuscript of 100 lines without sections in the author's own colours
 // (scheme 1): yellow on blue text, white on red highlights, a status bar of
@@ -47,27 +45,8 @@ std::string KeyHintRow(int last, int percent) {
            "% \u2191/\u2193, PgUp/Dn,Hm,End, <F>ind, <R>epeat, " + std::string(19, ' ') + " <Q>uit ";
 }
 
-// A row's text padded with spaces to 80 columns.
-std::string Padded(std::string_view text) { return std::string(text) + std::string(80 - text.size(), ' '); }
-
-// True when the bottom row shows the key hints.
-bool ShowsKeyHints(const e2e::Session& s) { return s.RowText(s.Rows()).rfind(" L:", 0) == 0; }
-
-// A viewer with the author's manuscript bound in, in its own directory.
-struct AuthorsViewer {
-    e2e::TempDirectory directory;
-    std::string program = e2e::BindViewer(AuthorsManuscript(), directory.path);
-
-    e2e::Options Options() const {
-        e2e::Options options;
-        options.program = program;
-        options.directory = directory.path;
-        return options;
-    }
-};
-
 TEST(EndToEnd, FirstScreenShowsTitleTextAndKeyHintsInTheAuthorsColours) {
-    AuthorsViewer viewer;
+    e2e::BoundViewer viewer(AuthorsManuscript());
     e2e::Session quire(viewer.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
 
@@ -104,7 +83,7 @@ TEST(EndToEnd, FirstScreenShowsTitleTextAndKeyHintsInTheAuthorsColours) {
 }
 
 TEST(EndToEnd, PageDownShowsTheNextWindowOverlappingByOneLine) {
-    AuthorsViewer viewer;
+    e2e::BoundViewer viewer(AuthorsManuscript());
     e2e::Session quire(viewer.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
     quire.Press(VTERM_KEY_PAGEDOWN);
@@ -118,7 +97,7 @@ TEST(EndToEnd, CtrlKeysWorkUnderTerminalDescriptionsThatLackThem) {
     // screen's description has no Ctrl-PgDn or Ctrl-PgUp, and another Home:
     // the backend teaches curses the sequences the terminal sends.
     for (const char* term : {"xterm-256color", "screen", "tmux-256color", "xterm"}) {
-        AuthorsViewer viewer;
+        e2e::BoundViewer viewer(AuthorsManuscript());
         e2e::Options options = viewer.Options();
         options.term = term;
         e2e::Session quire(options);
@@ -135,7 +114,7 @@ TEST(EndToEnd, CtrlKeysWorkUnderTerminalDescriptionsThatLackThem) {
 }
 
 TEST(EndToEnd, QuitQuestionIsDismissedWithEscAndAnsweredWithY) {
-    AuthorsViewer viewer;
+    e2e::BoundViewer viewer(AuthorsManuscript());
     e2e::Session quire(viewer.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
 
@@ -152,10 +131,9 @@ TEST(EndToEnd, QuitQuestionIsDismissedWithEscAndAnsweredWithY) {
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
     EXPECT_EQ(quire.RowText(25), KeyHintRow(23, 23));
     EXPECT_FALSE(quire.CursorVisible());
-    EXPECT_EQ(quire.WaitForExit(100), -1) << "Esc must not end the viewer";
 
     quire.Press(VTERM_KEY_ESCAPE);
-    ASSERT_TRUE(quire.WaitForText("  Quit? (Y/N) Y  ")) << quire.ScreenText();
+    ASSERT_TRUE(quire.WaitForText("  Quit? (Y/N) Y  ")) << "Esc must not end the viewer\n" << quire.ScreenText();
     quire.Type('y');
     EXPECT_EQ(quire.WaitForExit(), 0);
     EXPECT_FALSE(quire.AltScreen()) << "the shell's screen must come back";
@@ -163,7 +141,7 @@ TEST(EndToEnd, QuitQuestionIsDismissedWithEscAndAnsweredWithY) {
 }
 
 TEST(EndToEnd, AltCAsEscThenLetterCyclesTheColourScheme) {
-    AuthorsViewer viewer;
+    e2e::BoundViewer viewer(AuthorsManuscript());
     e2e::Session quire(viewer.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
     quire.Type('c', VTERM_MOD_ALT);  // scheme 1 to scheme 2: 07h text, 40h bars
@@ -207,7 +185,7 @@ TEST(EndToEnd, TheViewerTakesTheTerminalsHeightFrom24UpTo255Rows) {
         int terminalRows, hintRow, last;
     };
     for (Case c : {Case{24, 24, 22}, Case{50, 50, 48}, Case{260, 255, 100}}) {
-        AuthorsViewer viewer;
+        e2e::BoundViewer viewer(AuthorsManuscript());
         e2e::Options options = viewer.Options();
         options.rows = c.terminalRows;
         e2e::Session quire(options);
@@ -220,9 +198,9 @@ TEST(EndToEnd, TheViewerTakesTheTerminalsHeightFrom24UpTo255Rows) {
 }
 
 TEST(EndToEnd, StandardOutputThatIsNotATerminalIsRefused) {
-    e2e::TempDirectory directory;
+    test::ScratchDirectory directory;
     e2e::Options options;
-    options.stdoutFile = directory.path + "/out";
+    options.stdoutFile = directory / "out";
     e2e::Session quire(options);
     EXPECT_EQ(quire.WaitForExit(), 1);
     EXPECT_EQ(quire.Output().find('\x1b'), std::string::npos) << quire.Output();
@@ -254,11 +232,8 @@ std::vector<uint8_t> EveryByteManuscript() {
 }
 
 TEST(EndToEnd, EveryByteShowsAsItsCodePage437GlyphAndNothingRawGetsThrough) {
-    e2e::TempDirectory directory;
-    e2e::Options options;
-    options.program = e2e::BindViewer(EveryByteManuscript(), directory.path);
-    options.directory = directory.path;
-    e2e::Session quire(options);
+    e2e::BoundViewer viewer(EveryByteManuscript());
+    e2e::Session quire(viewer.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
 
     for (int byte = 0; byte < 256; ++byte) {
@@ -279,10 +254,8 @@ TEST(EndToEnd, EveryByteShowsAsItsCodePage437GlyphAndNothingRawGetsThrough) {
 }
 
 TEST(EndToEnd, WithoutAUtf8LocaleLineDrawingBecomesPlainCharacters) {
-    e2e::TempDirectory directory;
-    e2e::Options options;
-    options.program = e2e::BindViewer(EveryByteManuscript(), directory.path);
-    options.directory = directory.path;
+    e2e::BoundViewer viewer(EveryByteManuscript());
+    e2e::Options options = viewer.Options();
     options.lang = "C";
     e2e::Session quire(options);
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
@@ -306,7 +279,7 @@ TEST(EndToEnd, WithoutAUtf8LocaleLineDrawingBecomesPlainCharacters) {
 TEST(EndToEnd, MonochromeDisplaysShowAttributesWithoutColour) {
     // NO_COLOR, and a terminal without colours: scheme 0 in monochrome form.
     for (const char* term : {"xterm-256color", "vt100"}) {
-        AuthorsViewer viewer;
+        e2e::BoundViewer viewer(AuthorsManuscript());
         e2e::Options options = viewer.Options();
         options.term = term;
         options.noColour = std::string(term) != "vt100";
@@ -327,7 +300,7 @@ TEST(EndToEnd, MonochromeDisplaysShowAttributesWithoutColour) {
 }
 
 TEST(EndToEnd, EightColourTerminalsShowBrightForegroundsAsBold) {
-    AuthorsViewer viewer;
+    e2e::BoundViewer viewer(AuthorsManuscript());
     e2e::Options options = viewer.Options();
     options.term = "xterm";
     e2e::Session quire(options);
@@ -343,20 +316,22 @@ TEST(EndToEnd, EightColourTerminalsShowBrightForegroundsAsBold) {
 }
 
 TEST(EndToEnd, AResizedTerminalIsRedrawnWhole) {
-    AuthorsViewer viewer;
+    e2e::BoundViewer viewer(AuthorsManuscript());
     e2e::Session quire(viewer.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
-    // Each size change is answered by a redraw, so wait for output after each.
-    for (auto [rows, columns] : {std::pair{20, 60}, std::pair{25, 80}}) {
-        size_t before = quire.Output().size();
-        quire.Resize(rows, columns);
-        ASSERT_TRUE(quire.WaitFor([before](const e2e::Session& s) { return s.Output().size() > before; }))
-            << rows << "x" << columns << "\n"
-            << quire.ScreenText();
-    }
-    EXPECT_EQ(quire.RowText(25), KeyHintRow(23, 23));
-    EXPECT_EQ(quire.RowText(2), Padded("First line with warm words in it"));
-    EXPECT_EQ(quire.RowText(24), Padded("Line 23"));
+    // The shrink is answered before the terminal grows again; libvterm blanks
+    // what the shrink cut off, so only a whole redraw brings the page back.
+    const size_t before = quire.Output().size();
+    quire.Resize(20, 60);
+    ASSERT_TRUE(quire.WaitFor([before](const e2e::Session& s) { return s.Output().size() > before; }))
+        << "no answer to 20x60\n"
+        << quire.ScreenText();
+    quire.Resize(25, 80);
+    const auto redrawn = [](const e2e::Session& s) {
+        return s.RowText(25) == KeyHintRow(23, 23) && s.RowText(2) == Padded("First line with warm words in it") &&
+               s.RowText(24) == Padded("Line 23");
+    };
+    ASSERT_TRUE(quire.WaitFor(redrawn)) << quire.ScreenText();
     EXPECT_EQ(quire.Cell(80, 1).back, Ansi(9));
 }
 
@@ -372,7 +347,7 @@ TEST(EndToEnd, TheDefaultViewerStartsAndEndsWithQ) {
 
 TEST(EndToEnd, TerminationSignalsGiveTheTerminalBack) {
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        AuthorsViewer viewer;
+        e2e::BoundViewer viewer(AuthorsManuscript());
         e2e::Session quire(viewer.Options());
         ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
         kill(quire.Pid(), signal);
@@ -383,7 +358,7 @@ TEST(EndToEnd, TerminationSignalsGiveTheTerminalBack) {
 }
 
 TEST(EndToEnd, ACrashGivesTheTerminalBackAndStillEndsByTheSignal) {
-    AuthorsViewer viewer;
+    e2e::BoundViewer viewer(AuthorsManuscript());
     e2e::Session quire(viewer.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
     kill(quire.Pid(), SIGSEGV);
