@@ -8,23 +8,18 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "manuscript/areas.h"
 #include "manuscript/encode.h"
+#include "tests/support/support.h"
 
 namespace {
 
-// quire-bind of the build: QUIRE_BUILD_DIR's, or the one above this benchmark's directory.
-std::string BinderPath() {
-    if (const char* dir = std::getenv("QUIRE_BUILD_DIR")) return std::string(dir) + "/quire-bind";
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string() +
-           "/quire-bind";
-}
+// quire-bind of the build these benchmarks belong to.
+std::string BinderPath() { return quire::test::BuildDirectory() + "/quire-bind"; }
 
 // Runs quire-bind with its output thrown away; its exit code.
 int RunBinder(const std::vector<std::string>& arguments) {
@@ -66,9 +61,8 @@ std::string LongSource() {
 
 // Binding 16,800 lines into areas, from the command line to the file written.
 void BindSixteenThousandEightHundredLines(benchmark::State& state) {
-    char name[] = "/tmp/quire-bind-bench-XXXXXX";
-    const std::string dir = mkdtemp(name);
-    const std::string source = dir + "/long.txt", areas = dir + "/long.areas";
+    const quire::test::ScratchDirectory dir;
+    const std::string source = dir / "long.txt", areas = dir / "long.areas";
     std::ofstream(source) << LongSource();
     for (auto _ : state) {
         if (RunBinder({source, "--emit-areas", areas}) != 0) {
@@ -77,7 +71,6 @@ void BindSixteenThousandEightHundredLines(benchmark::State& state) {
         }
     }
     state.counters["lines"] = quire::MaxLines;
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BindSixteenThousandEightHundredLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,11 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// build/quire: in QUIRE_BUILD_DIR, or in the directory the benchmarks run in.
-std::string QuirePath() {
-    const char* dir = std::getenv("QUIRE_BUILD_DIR");
-    return std::string(dir != nullptr && *dir != '\0' ? dir : ".") + "/quire";
-}
+// build/quire of the build these benchmarks belong to.
+std::string QuirePath() { return quire::test::BuildDirectory() + "/quire"; }
 
 // A viewer running in an 80x25 pseudo-terminal, and what it wrote.
 struct Viewer {
@@ -140,7 +136,7 @@ BENCHMARK(ViewerWaitingForAKey)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 // A viewer of 400 numbered lines without sections, bound into a copy of
 // build/quire, so that the page keys page and no menu comes first.
 struct PagedViewer {
-    std::string directory;
+    quire::test::ScratchDirectory directory;
     Viewer viewer;
 };
 
@@ -150,13 +146,7 @@ bool StartPaged(benchmark::State& state, PagedViewer& paged) {
     for (int n = 1; n <= 400; ++n)
         lines.push_back("Line " + std::to_string(n) + ": the text of the manuscript");
     std::vector<uint8_t> areas = quire::test::BuildAreas(quire::test::TextManuscript(lines));
-    char name[] = "/tmp/quire-bench-XXXXXX";
-    if (mkdtemp(name) == nullptr) {
-        state.SkipWithError("mkdtemp");
-        return false;
-    }
-    paged.directory = name;
-    std::string program = paged.directory + "/quire", error;
+    std::string program = paged.directory / "quire", error;
     if (!quire::encode::BindIntoExecutable(QuirePath(), program, areas, error) ||
         !Start(paged.viewer, program)) {
         state.SkipWithError(("cannot bind or start the viewer: " + error).c_str());
@@ -166,11 +156,6 @@ bool StartPaged(benchmark::State& state, PagedViewer& paged) {
     return true;
 }
 
-// Ends the viewer and removes its copy.
-void StopPaged(PagedViewer& paged) {
-    Stop(paged.viewer);
-    std::filesystem::remove_all(paged.directory);
-}
 
 // From a lone Esc to the quit question on the terminal: the escape delay
 // (25 ms) and the drawing.
@@ -188,7 +173,7 @@ void LoneEscAnswered(benchmark::State& state) {
         if (write(paged.viewer.master, "n", 1) != 1) break;
         ReadUntilQuiet(paged.viewer, 30);
     }
-    StopPaged(paged);
+    Stop(paged.viewer);
 }
 BENCHMARK(LoneEscAnswered)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -210,7 +195,7 @@ void PageKeyAnswered(benchmark::State& state) {
     }
     state.counters["bytes_per_page"] =
         benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
-    StopPaged(paged);
+    Stop(paged.viewer);
 }
 BENCHMARK(PageKeyAnswered)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
