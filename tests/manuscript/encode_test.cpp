@@ -21,8 +21,8 @@ TEST(EncodeTextLine, RefusedLines) {
     for (const bool phrases : {true, false}) {
         for (const auto& [text, message] : cases) {
             std::string encoded, error;
-            EXPECT_FALSE(encode::EncodeTextLine(text, phrases, encoded, error)) << message;
-            EXPECT_NE(error.find(message), std::string::npos) << error;
+            EXPECT_FALSE(encode::EncodeTextLine(text, phrases, encoded, error)) << message << ", phrases " << phrases;
+            EXPECT_NE(error.find(message), std::string::npos) << error << ", phrases " << phrases;
         }
     }
 }

@@ -1,5 +1,7 @@
 // PlainLine and ReadRun: the plain text of every kind of line, the escapes of
 // screen-image items, the order of the first-byte tests and the 255 cut.
+#include <tuple>
+
 #include "manuscript_fixture.h"
 
 namespace quire::test {
@@ -61,17 +63,18 @@ TEST(PlainLine, CutAt255) {
     // The binder refuses such lines, so they are written into the chunk by hand.
     std::string wills;
     while (wills.size() < 300) wills += " will ";
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {std::string(40, '\t'), std::string(255, ' ')},
-        {std::string(50, '\x7F'), wills.substr(0, 255)},
-        {Image(ScreenImageForm::Nul, {{0, 'x', 200}, {0, 'y', 100}}), std::string(200, 'x') + std::string(55, 'y')},
+    const std::vector<std::tuple<const char*, std::string, std::string>> cases = {
+        {"40 Tabs", std::string(40, '\t'), std::string(255, ' ')},
+        {"50 phrases", std::string(50, '\x7F'), wills.substr(0, 255)},
+        {"300 screen-image cells", Image(ScreenImageForm::Nul, {{0, 'x', 200}, {0, 'y', 100}}),
+         std::string(200, 'x') + std::string(55, 'y')},
     };
-    for (const auto& [line, text] : cases) {
+    for (const auto& [name, line, text] : cases) {
         std::vector<uint8_t> areas = BuildAreas(Content({""}));
         std::copy(line.begin(), line.end(), areas.begin() + HeaderSize);
         areas[HeaderSize + line.size()] = '\r';
         FreshStart(areas);
-        EXPECT_EQ(PlainLine(1, true).view(), text);
+        EXPECT_EQ(PlainLine(1, true).view(), text) << name;
     }
 }
 

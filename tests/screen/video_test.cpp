@@ -120,7 +120,7 @@ TEST_F(VideoTest, WriteCentredPutsTheOddColumnOnTheRight) {
         EXPECT_EQ(row.find('c'), static_cast<size_t>(c.column - 1))
             << "left=" << c.left << " right=" << c.right << " length=" << c.length;
         EXPECT_EQ(std::count(row.begin(), row.end(), 'c'), shown) << "length=" << c.length;
-        EXPECT_EQ(AttributeAt(c.column, 2), 0x1E);
+        EXPECT_EQ(AttributeAt(c.column, 2), 0x1E) << "left=" << c.left << " right=" << c.right << " length=" << c.length;
     }
 }
 
