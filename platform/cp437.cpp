@@ -1,5 +1,6 @@
 // The code page 437 glyph of every byte, as Unicode: the only way a byte of a
-// manuscript, help file or typed name reaches the terminal.
+// manuscript, help file or typed name reaches the terminal. Also the way back
+// from a typed character, and the UTF-8 bytes that carry a glyph.
 #include "platform/cp437.h"
 
 namespace quire::platform {
@@ -48,6 +49,25 @@ int Cp437FromUnicode(char32_t glyph) {
     for (int byte = 1; byte < 256; ++byte)
         if (Cp437Glyphs[byte] == glyph) return byte;
     return -1;
+}
+
+// Appends a code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t codePoint) {
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | codePoint >> 6);
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xE0 | codePoint >> 12);
+        out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | codePoint >> 18);
+        out += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
 }
 
 }  // namespace quire::platform

@@ -1,7 +1,8 @@
 // Code page 437 and Unicode: the glyph of each byte (00h a blank, 01h-1Fh and
-// 7Fh their pictures) and the way back.
+// 7Fh their pictures), the way back, and the UTF-8 form that carries a glyph.
 #pragma once
 #include <array>
+#include <string>
 
 namespace quire::platform {
 
@@ -9,5 +10,8 @@ extern const std::array<char32_t, 256> Cp437Glyphs;
 
 // The byte whose glyph this is, or -1 when code page 437 has no such glyph.
 int Cp437FromUnicode(char32_t glyph);
+
+// Appends a code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace quire::platform

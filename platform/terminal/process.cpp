@@ -12,26 +12,13 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/terminal/terminal.h"
 
 namespace quire::platform {
 
 namespace {
-
-// Appends the UTF-8 form of a code point.
-void AppendUtf8(std::string& out, char32_t point) {
-    if (point < 0x80) {
-        out += static_cast<char>(point);
-    } else if (point < 0x800) {
-        out += static_cast<char>(0xC0 | (point >> 6));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (point >> 12));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    }
-}
 
 // SIGTERM, SIGHUP, SIGINT: the terminal back, then the exit code of the signal.
 void OnTermination(int signal) {

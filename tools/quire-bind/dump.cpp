@@ -36,7 +36,7 @@ std::string Hex(unsigned value) {
 std::string CharacterPiece(uint8_t byte) {
     if (byte == 0x00 || byte == 0xFF) return "{#x" + Hex(byte) + "}";  // their glyphs look like blanks
     std::string piece;
-    AppendUtf8(piece, platform::Cp437Glyphs[byte]);
+    platform::AppendUtf8(piece, platform::Cp437Glyphs[byte]);
     return piece;
 }
 

@@ -70,7 +70,7 @@ std::string DescribeCodePoint(char32_t codePoint) {
     std::string text = hex;
     if (codePoint >= 0x20 && codePoint != 0x7F) {
         text += " '";
-        AppendUtf8(text, codePoint);
+        platform::AppendUtf8(text, codePoint);
         text += "'";
     }
     return text;
@@ -150,25 +150,6 @@ bool NextItem(ItemReader& reader, SourceItem& item, std::string& error) {
     }
     item.value = static_cast<unsigned>(byte);
     return true;
-}
-
-// Appends a code point as UTF-8.
-void AppendUtf8(std::string& out, char32_t codePoint) {
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | codePoint >> 6);
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | codePoint >> 12);
-        out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | codePoint >> 18);
-        out += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
 }
 
 // The colour code that switches a highlight (1 to 3) on or off.

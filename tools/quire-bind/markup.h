@@ -48,9 +48,6 @@ ItemReader ReadItemsFrom(std::string_view line, size_t position);
 // character without a code page 437 form, or a number past 255.
 bool NextItem(ItemReader& reader, SourceItem& item, std::string& error);
 
-// Appends a code point as UTF-8.
-void AppendUtf8(std::string& out, char32_t codePoint);
-
 // The colour code of a highlight switched on or off, and the way back.
 uint8_t HighlightCode(bool on, unsigned highlight);
 unsigned HighlightOfCode(uint8_t code);  // 1 to 3

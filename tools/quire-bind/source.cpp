@@ -179,7 +179,7 @@ bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std
                                 ByteName(item.value) + " is " + TextLineMeaning(item.value));
                 if (!item.byNumber && !TextLineMeaning(item.value).empty()) {
                     std::string glyph;
-                    AppendUtf8(glyph, platform::Cp437Glyphs[item.value]);
+                    platform::AppendUtf8(glyph, platform::Cp437Glyphs[item.value]);
                     return Fail(reader, item.column,
                                 "the character '" + glyph + "' is " + ByteName(item.value) + ", which " +
                                     (IsColourCode(static_cast<uint8_t>(item.value)) ? "" : "is ") +
