@@ -238,7 +238,7 @@ bool OpenDisplay(std::string& error) {
     if (Terminal.screen == nullptr) {
         terminal::InstallSignalHandlers();
         std::setlocale(LC_ALL, "");
-        Terminal.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+        Terminal.utf8 = terminal::LocaleIsUtf8();
         if (!StartCurses(error)) return false;
     } else {
         clearok(curscr, TRUE);  // back from a child program: whatever it left goes
@@ -307,6 +307,9 @@ void RepaintScreen() {
         platform::DrawCell(static_cast<int>(i), Terminal.shown[i]);
     platform::SendScreen();
 }
+
+// True when nl_langinfo names the locale's character set UTF-8.
+bool LocaleIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
 // The glyph of a byte in Unicode, or its plain stand-in without a UTF-8 locale.
 wchar_t ShownGlyph(uint8_t byte, bool utf8) {

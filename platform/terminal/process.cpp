@@ -2,13 +2,11 @@
 // exit with its code, and the signals after which the terminal is given back.
 #include "platform/process.h"
 
-#include <langinfo.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -46,7 +44,7 @@ void Handle(std::initializer_list<int> signals, void (*handler)(int)) {
 // Printable ASCII as it is, every other byte as its glyph (or its stand-in
 // without a UTF-8 locale), then a newline.
 void WriteConsoleLine(std::string_view text) {
-    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    const bool utf8 = terminal::LocaleIsUtf8();
     std::string line;
     for (unsigned char byte : text) AppendUtf8(line, static_cast<char32_t>(terminal::ShownGlyph(byte, utf8)));
     line += '\n';

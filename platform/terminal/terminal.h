@@ -10,6 +10,9 @@ namespace quire::terminal {
 // ASCII stand-in when the locale is not UTF-8.
 wchar_t ShownGlyph(uint8_t byte, bool utf8);
 
+// True when the locale's character set is UTF-8, so that glyphs can be shown.
+bool LocaleIsUtf8();
+
 // Draws everything shown at the last present afresh (the terminal was resized).
 void RepaintScreen();
 
