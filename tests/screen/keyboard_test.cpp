@@ -130,12 +130,7 @@ TEST(EditField, EditsByItsKeys) {
 }
 
 TEST(EditField, ShowsTheFieldCursorOfTheDisplay) {
-    struct Case {
-        bool colour;
-        uint8_t startLine, endLine;
-    };
-    const Case cases[] = {{true, 6, 7}, {false, 12, 13}};
-    for (const Case& c : cases) {
+    for (const test::CursorShape& c : test::VisibleCursorShapes) {
         test::StartScreen(25, c.colour);
         HideCursor();
         headless::AddKeys("\r");

@@ -1,6 +1,7 @@
 // A fresh start for the screen layer's tests: every module at its start values
 // on a one-line manuscript, then the screen modules initialised as the program
-// does at start (so a monochrome display gets its cursor and field colour).
+// does at start (so a monochrome display gets its cursor and field colour), and
+// the shape of the visible cursor on each kind of display.
 #pragma once
 #include <vector>
 
@@ -21,5 +22,12 @@ inline void StartScreen(int rows = 25, bool colour = true) {
     InitSavedWindows();
     InitKeyboard();
 }
+
+// The scan lines of the visible cursor on a colour and a monochrome display.
+struct CursorShape {
+    bool colour;
+    uint8_t startLine, endLine;
+};
+inline constexpr CursorShape VisibleCursorShapes[] = {{true, 6, 7}, {false, 12, 13}};
 
 }  // namespace quire::test
