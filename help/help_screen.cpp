@@ -20,7 +20,6 @@ namespace {
 
 constexpr int EndOfFile = 0x1A;  // the DOS end-of-file mark
 constexpr size_t LineCapacity = 255;
-constexpr uint8_t Yellow = 14;
 
 // True at the file's end (or a read error) or at its end mark.
 bool AtEnd(std::FILE* file) {
@@ -59,7 +58,7 @@ void DrawHelpLine(const std::string& line, int row, int fore, int back) {
     size_t colon = line.find(':');
     if (colon != std::string::npos) {
         rest = colon + 1;
-        WriteAt(column, row, MakeAttribute(Yellow, back), std::string_view(line).substr(0, rest));
+        WriteAt(column, row, MakeAttribute(colour::Yellow, back), std::string_view(line).substr(0, rest));
         column += static_cast<int>(rest);
     }
     WriteAt(column, row, MakeAttribute(fore, back), std::string_view(line).substr(rest));
@@ -82,8 +81,8 @@ void ShowHelp() {
     }
     int rows = Video.ScreenRows;
     FillRect(1, 1, ScreenColumns, rows, colours.fore, colours.back, ' ');
-    DrawFrame(1, 1, ScreenColumns, rows, colours.fore, colours.back, 1);
-    CentreOnRow(1, ScreenColumns, 1, MakeAttribute(Yellow, colours.back), " Help ");
+    DrawFrame(1, 1, ScreenColumns, rows, colours.fore, colours.back, SingleLines);
+    CentreOnRow(1, ScreenColumns, 1, MakeAttribute(colour::Yellow, colours.back), " Help ");
     std::string line;
     for (int n = 0; n <= rows - 5 && !AtEnd(file);) {
         if (!ReadHelpLine(file, line)) break;
@@ -91,7 +90,7 @@ void ShowHelp() {
         DrawHelpLine(line, n + 2, colours.fore, colours.back);
     }
     std::fclose(file);
-    CentreOnRow(1, ScreenColumns, rows, MakeAttribute(Yellow, colours.back), " Press any key ");
+    CentreOnRow(1, ScreenColumns, rows, MakeAttribute(colour::Yellow, colours.back), " Press any key ");
     ReadCommandKey();
     ShowStatusBar();
     RedrawPage();

@@ -17,7 +17,7 @@ ColourPair InfoColours() { return IsColourDisplay() ? ColourPair{15, 1} : Colour
 // The I command: the box until any key, then the covered cells and cursor back.
 void ShowInfoBox() {
     ColourPair colours = InfoColours();
-    SaveWindow(8, 6, 72, 20, colours.fore, colours.back, 1);
+    SaveWindow(8, 6, 72, 20, colours.fore, colours.back, SingleLines);
     SetTextAttribute(MakeAttribute(colours.fore, colours.back));
     for (int i = 1; i <= InfoLineCount(); ++i)
         WriteCentred(10, 70, 7 + i, colours.fore, colours.back, InfoLine(i));

@@ -29,7 +29,6 @@ namespace {
 
 constexpr size_t SearchTextCapacity = 80;
 constexpr int ProgressEvery = 80;  // lines between two looks at the keyboard
-constexpr uint8_t Yellow = 14, Black = 0;
 
 // The range to search, kept inside the manuscript, into both the output range
 // and the search's own copy.
@@ -206,7 +205,7 @@ void ShowSearchFailure() {
             ? (Search.SearchGlobal ? "- Repeat (global) search unsuccessful -"
                                    : "- Repeat (local) search unsuccessful -")
             : (Search.SearchGlobal ? "- Global search unsuccessful -" : "- Local search unsuccessful -");
-    WriteCentred(1, ScreenColumns, Video.ScreenRows, Yellow, Black, message);
+    WriteCentred(1, ScreenColumns, Video.ScreenRows, colour::Yellow, colour::Black, message);
 }
 
 // The scan's share of the range at a line, rounded with halves away from zero.

@@ -29,8 +29,6 @@ constexpr std::string_view MenuHint =
     " Select with arrow keys, Enter to accept, <C>ancel, Escape or \"Q\" to quit ";
 constexpr std::string_view QuitQuestion = "Quit ? (Y/N)";
 constexpr int CutWidth = 22;  // the title width that three columns leave room for
-constexpr int SingleLines = 1, DoubleLines = 2;
-constexpr uint8_t Yellow = 14;
 
 struct MenuColourPair {
     uint8_t menu, bar;
@@ -119,7 +117,7 @@ void DrawHeadingBand() {
     bandRow(1, '\xDF');
     for (int j = 1; j <= headings; ++j) {
         bandRow(j + 1, ' ');
-        WriteCentred(1, ScreenColumns, j + 1, Yellow, MenuBack(), MenuHeading(j));
+        WriteCentred(1, ScreenColumns, j + 1, colour::Yellow, MenuBack(), MenuHeading(j));
     }
     bandRow(headings + 2, '\xDC');
 }

@@ -14,6 +14,11 @@ namespace quire {
 inline constexpr int ScreenColumns = 80;
 inline constexpr int MaxScreenRows = 255;
 
+// PC colour numbers that the drawing parts call by name.
+namespace colour {
+inline constexpr int Black = 0, Yellow = 14;
+}  // namespace colour
+
 struct VideoState {
     std::array<platform::Cell, ScreenColumns * MaxScreenRows> grid{};
     int ScreenRows = 25;  // rows in use; writes are cut at the end of row ScreenRows
@@ -38,6 +43,8 @@ void FillString(std::string& destination, char character, uint8_t count);
 void ClearRect(int left, int top, int right, int bottom, int fore, int back);
 void ColourRect(int left, int top, int right, int bottom, int fore, int back);
 void FillRect(int left, int top, int right, int bottom, int fore, int back, char character);
+// The FrameKinds the boxes use: single and double lines.
+inline constexpr int SingleLines = 1, DoubleLines = 2;
 void DrawFrame(int left, int top, int right, int bottom, int fore, int back, int kind);
 void DrawBox(int left, int top, int right, int bottom, int fore, int back, int kind);
 
