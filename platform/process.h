@@ -8,6 +8,9 @@ namespace quire::platform {
 // Writes a line of plain text (code page 437 shown as its glyphs) to standard output.
 void WriteConsoleLine(std::string_view text);
 
+// The exit code of the run-time's stop when memory runs out.
+inline constexpr int OutOfMemoryExit = 203;
+
 // Ends the program: the display is given back if it is still open.
 [[noreturn]] void EndProgram(int exitCode);
 

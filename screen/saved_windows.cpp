@@ -16,9 +16,8 @@ SavedWindowsState SavedWindows;
 
 namespace {
 
-// Room of the stack's table, and the exit code of the out-of-memory stop.
+// Room of the stack's table.
 constexpr size_t SavedWindowRoom = 10;
-constexpr int OutOfMemoryExit = 203;
 
 // Cells of a rectangle: (right - left + 1) x (bottom - top + 1), none when it is empty.
 size_t BlockCells(int left, int top, int right, int bottom) {
@@ -44,7 +43,8 @@ void InitSavedWindows() {
 // Keeps the rectangle and the cursor on the stack, then draws a box over the
 // rectangle. A full table or a failed allocation ends the program (exit 203).
 void SaveWindow(int left, int top, int right, int bottom, int fore, int back, int kind) {
-    if (SavedWindows.SavedWindowStack.size() >= SavedWindowRoom) platform::EndProgram(OutOfMemoryExit);
+    if (SavedWindows.SavedWindowStack.size() >= SavedWindowRoom)
+        platform::EndProgram(platform::OutOfMemoryExit);
     try {
         auto record = std::make_unique<SavedWindowRecord>();
         record->cells.resize(BlockCells(left, top, right, bottom));
@@ -60,7 +60,7 @@ void SaveWindow(int left, int top, int right, int bottom, int fore, int back, in
         record->cursorEndLine = cursor.endLine;
         SavedWindows.SavedWindowStack.push_back(std::move(record));
     } catch (const std::bad_alloc&) {
-        platform::EndProgram(OutOfMemoryExit);
+        platform::EndProgram(platform::OutOfMemoryExit);
     }
     DrawBox(left, top, right, bottom, fore, back, kind);
 }

@@ -31,7 +31,6 @@ namespace {
 
 constexpr size_t HelpPathCapacity = 80;
 constexpr size_t MarginCapacity = 80;  // MarginText holds at most a row's width
-constexpr int OutOfMemoryExit = 203;
 
 // Ctrl-Left, Ctrl-Right and Ctrl-PgDn as the loop sees them: their scan codes
 // lie where a..z do and are up-cased with the letters.
@@ -40,7 +39,7 @@ constexpr uint8_t CtrlRightUpCased = UpperCaseKey(keys::CtrlRight);  // 54h
 constexpr uint8_t CtrlPgDnUpCased = UpperCaseKey(keys::CtrlPgDn);    // 56h
 
 // The run-time's stop when the heap is exhausted.
-void OutOfMemory() { platform::EndProgram(OutOfMemoryExit); }
+void OutOfMemory() { platform::EndProgram(platform::OutOfMemoryExit); }
 
 // The help file's path, in the current directory or along PATH. A path longer
 // than the 80 characters it may hold would name another file when cut, so such
