@@ -11,7 +11,6 @@
 #include "manuscript/decode.h"
 #include "output/output_scope.h"
 #include "platform/keyboard.h"
-#include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/saved_windows.h"
 #include "screen/video.h"
@@ -42,22 +41,9 @@ void SetSearchRange(int first, int last) {
 // The Global/Local question, with the last answer as its default. Esc leaves
 // PromptKey at 27.
 void AskGlobalOrLocal() {
-    SetTextAttribute(Colours.MessageColour);
-    MoveCursor(1, Video.ScreenRows);
-    WriteAtCursor(" <G>lobal or <L>ocal search? ");
-    WriteAtCursor(Search.SearchGlobal ? "G " : "L ");
-    MoveCursor(CursorColumn() - 2, Video.ScreenRows);
-    ShowCursor();
-    for (;;) {
-        uint8_t code = UpperCaseKey(ReadCommandKey());
-        if (Keyboard.ExtendedKey) continue;
-        if (code == 'G' || code == 'L') Search.SearchGlobal = code == 'G';
-        if (code == keys::Esc) Prompts.PromptKey = keys::Esc;
-        if (code == 'G' || code == 'L' || code == keys::Enter || code == keys::Esc) break;
-    }
-    HideCursor();
-    UseNormalColour();
-    ShowStatusBar();
+    const uint8_t key = AskChoice(" <G>lobal or <L>ocal search? ", Search.SearchGlobal ? 'G' : 'L', "GL\x1B");
+    if (key == 'G' || key == 'L') Search.SearchGlobal = key == 'G';
+    if (key == keys::Esc) Prompts.PromptKey = keys::Esc;
 }
 
 // The questions of a new search; false when it was cancelled at the text prompt.

@@ -49,20 +49,30 @@ std::string AskString(std::string_view prompt, std::string_view initial) {
 // Asks a yes/no question with the answer's default shown; only Enter, Y and N
 // end it, and Enter keeps the default.
 void AskYesNo(std::string_view question, bool& answer) {
+    const uint8_t key =
+        AskChoice(std::string(" ").append(question).append(" ? (Y/N) "), answer ? 'Y' : 'N', "YN");
+    if (key != keys::Enter) answer = key == 'Y';
+}
+
+// Writes the question on the bottom row with the default answer behind it and
+// the cursor on that answer, and waits for Enter or a plain key (up-cased) of
+// answers; extended keys are ignored. Returns that key, the bars redrawn.
+uint8_t AskChoice(std::string_view question, char shownAnswer, std::string_view answers) {
     SetTextAttribute(Colours.MessageColour);
     MoveCursor(1, Video.ScreenRows);
-    WriteAtCursor(std::string(" ").append(question).append(" ? (Y/N) "));
-    WriteAtCursor(answer ? "Y " : "N ");
+    WriteAtCursor(question);
+    WriteAtCursor(std::string{shownAnswer, ' '});
     MoveCursor(CursorColumn() - 2, Video.ScreenRows);
     ShowCursor();
     uint8_t key;
     do {
         key = UpperCaseKey(ReadCommandKey());
-    } while (Keyboard.ExtendedKey || (key != keys::Enter && key != 'Y' && key != 'N'));
-    if (key != keys::Enter) answer = key == 'Y';
+    } while (Keyboard.ExtendedKey ||
+             (key != keys::Enter && answers.find(static_cast<char>(key)) == std::string_view::npos));
     HideCursor();
     UseNormalColour();
     ShowStatusBar();
+    return key;
 }
 
 }  // namespace quire

@@ -15,5 +15,7 @@ extern PromptState Prompts;
 void ShowMessage(std::string_view text);
 std::string AskString(std::string_view prompt, std::string_view initial);
 void AskYesNo(std::string_view question, bool& answer);
+// A question on the bottom row answered by one key: Enter (the default) or one of answers.
+uint8_t AskChoice(std::string_view question, char shownAnswer, std::string_view answers);
 
 }  // namespace quire
