@@ -97,10 +97,7 @@ std::string TextLineBytes(uint16_t line) {
 // The form of a line: a picture row in Esc or NUL form, or a text line.
 ScreenImageForm LineForm(uint16_t line) {
     SelectChunk(line);
-    const uint8_t first = ChunkByte(LineStart(line));
-    return first == code::EscForm   ? ScreenImageForm::Esc
-           : first == code::NulForm ? ScreenImageForm::Nul
-                                    : ScreenImageForm::None;
+    return ScreenImageTest(LineStart(line));
 }
 
 // The runs of a picture row (NUL form runs carry attribute 0).

@@ -155,18 +155,18 @@ bool BindProgram(const CommandLine& line, const std::vector<uint8_t>& areas, std
 void PrintReport(const CommandLine& line, const BoundSource& bound, const encode::PackReport& report) {
     const encode::ManuscriptContent& content = bound.content;
     std::printf("%s: %s lines, %zu sections, %zu section titles, %zu Info lines\n", line.source.c_str(),
-                NumberText(content.lines.size()).c_str(), content.sectionLines.size(),
+                CountText(content.lines.size()).c_str(), content.sectionLines.size(),
                 content.sectionTitles.size(), content.infoLines.size());
     const double share = bound.plainBytes == 0 ? 100.0
                                                : 100.0 * static_cast<double>(bound.encodedBytes) /
                                                      static_cast<double>(bound.plainBytes);
     std::printf("  line bytes: %s before phrase compression, %s after (%.1f%%)%s\n",
-                NumberText(bound.plainBytes).c_str(), NumberText(bound.encodedBytes).c_str(), share,
+                CountText(bound.plainBytes).c_str(), CountText(bound.encodedBytes).c_str(), share,
                 content.phraseCompression ? "" : "; compression is off");
     for (int chunk = 0; chunk < 2; ++chunk) {
         std::printf("  chunk %d: %s bytes used, %s left\n", chunk + 1,
-                    NumberText(report.chunkBytes[chunk]).c_str(),
-                    NumberText(ChunkSize - report.chunkBytes[chunk]).c_str());
+                    CountText(report.chunkBytes[chunk]).c_str(),
+                    CountText(ChunkSize - report.chunkBytes[chunk]).c_str());
     }
 }
 
@@ -198,8 +198,8 @@ int BindAreasFile(const CommandLine& line) {
     std::string bytes, error;
     if (!ReadWholeFile(line.areas, bytes, error)) return Fault(error);
     if (bytes.size() != AreasSize) {
-        return Fault(line.areas + " is " + NumberText(bytes.size()) + " bytes; an areas file is exactly " +
-                     NumberText(AreasSize));
+        return Fault(line.areas + " is " + CountText(bytes.size()) + " bytes; an areas file is exactly " +
+                     CountText(AreasSize));
     }
     if (!BindProgram(line, std::vector<uint8_t>(bytes.begin(), bytes.end()), error)) return Fault(error);
     std::printf("wrote %s\n", line.output.c_str());

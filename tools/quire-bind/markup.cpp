@@ -15,14 +15,6 @@ namespace {
 
 constexpr unsigned ValueCap = 99999;
 
-// The value of a hexadecimal digit, or -1.
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Reads digits of the base from position at up to a closing brace; the token's
 // length, or 0 when what follows is not digits and "}".
 size_t ReadNumber(std::string_view text, size_t at, int base, unsigned& value) {
@@ -77,6 +69,14 @@ std::string DescribeCodePoint(char32_t codePoint) {
 }
 
 }  // namespace
+
+// The value of a hexadecimal digit, or -1.
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 // The token that text begins with: {{} {1} {/1} {#65} {#x41} {=1F} {*12}.
 Token ReadToken(std::string_view text) {

@@ -48,6 +48,9 @@ ItemReader ReadItemsFrom(std::string_view line, size_t position);
 // character without a code page 437 form, or a number past 255.
 bool NextItem(ItemReader& reader, SourceItem& item, std::string& error);
 
+// The value of a hexadecimal digit, or -1.
+int HexDigit(char c);
+
 // The colour code of a highlight switched on or off, and the way back.
 uint8_t HighlightCode(bool on, unsigned highlight);
 unsigned HighlightOfCode(uint8_t code);  // 1 to 3

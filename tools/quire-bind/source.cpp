@@ -70,6 +70,7 @@ struct ManuscriptLine {
     int sourceLine = 0;
 };
 
+// Everything one ReadSource call keeps while it goes through the source.
 struct SourceReader {
     const SourceOptions* options = nullptr;
     BoundSource* result = nullptr;
@@ -103,7 +104,7 @@ std::string ByteName(unsigned byte) {
 
 // "5 over the 30 allowed" for a length or count that passed its limit.
 std::string OverLimit(size_t size, size_t allowed) {
-    return NumberText(size - allowed) + " over the " + NumberText(allowed) + " allowed";
+    return CountText(size - allowed) + " over the " + CountText(allowed) + " allowed";
 }
 
 // Why a character (not written by number) cannot stand in a text line, or empty.
@@ -148,8 +149,18 @@ bool ReadLimitedString(SourceReader& reader, std::string_view line, size_t start
     if (!ReadString(reader, line, start, bytes)) return false;
     if (bytes.size() <= static_cast<size_t>(capacity)) return true;
     return Fail(reader, 0,
-                std::string(what) + " is " + NumberText(bytes.size()) + " characters, " +
+                std::string(what) + " is " + CountText(bytes.size()) + " characters, " +
                     OverLimit(bytes.size(), static_cast<size_t>(capacity)));
+}
+
+// Reads one string of a header list (a menu heading or an Info line) into the
+// list, and notes the source line it came from for the list's limit.
+void AddListedString(SourceReader& reader, std::string_view line, size_t start, int capacity,
+                     const char* what, std::vector<std::string>& strings, std::vector<int>& givenAt) {
+    std::string text;
+    ReadLimitedString(reader, line, start, capacity, what, text);
+    strings.push_back(std::move(text));
+    givenAt.push_back(reader.lineNumber);
 }
 
 // Reads a text line (from a byte position) into its bytes, colour codes included.
@@ -203,7 +214,7 @@ bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std
     const size_t decoded = bytes.size() + 7 * tabs;
     if (decoded > MaxDecodedLength) {
         return Fail(reader, 0,
-                    "the line is " + NumberText(decoded) +
+                    "the line is " + CountText(decoded) +
                         " characters long after decoding (a Tab counts 8), " +
                         OverLimit(decoded, MaxDecodedLength));
     }
@@ -267,7 +278,7 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
     }
     if (width > MaxDecodedLength) {
         return Fail(reader, 0,
-                    "the picture row is " + NumberText(width) + " characters wide, " +
+                    "the picture row is " + CountText(width) + " characters wide, " +
                         OverLimit(width, MaxDecodedLength));
     }
     encoded = encode::EncodeScreenImageLine(reader.pictureForm, runs);
@@ -328,10 +339,8 @@ bool ReadNumbers(SourceReader& reader, std::string_view argument, int column, in
         unsigned value = 0;
         bool good = !word.empty() && word.size() <= 5;
         for (char c : word) {
-            const int digit = c >= '0' && c <= '9'                 ? c - '0'
-                              : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                                   : -1;
+            const int hex = HexDigit(c);
+            const int digit = hex < base ? hex : -1;
             good = good && digit >= 0;
             value = value * static_cast<unsigned>(base) + static_cast<unsigned>(std::max(digit, 0));
         }
@@ -411,13 +420,10 @@ void ReadDirective(SourceReader& reader, std::string_view line) {
                               {&content.statusColour, &content.normalColour, &content.highlight1Colour,
                                &content.highlight2Colour, &content.highlight3Colour});
             break;
-        case Directive::MenuHeading: {
-            std::string heading;
-            ReadLimitedString(reader, line, start, HeadingCapacity, "the menu heading", heading);
-            content.menuHeadings.push_back(heading);
-            reader.headingAt.push_back(reader.lineNumber);
+        case Directive::MenuHeading:
+            AddListedString(reader, line, start, HeadingCapacity, "the menu heading", content.menuHeadings,
+                            reader.headingAt);
             break;
-        }
         case Directive::MenuScheme:
             ReadByteDirective(reader, argument, column, 10, 0xFF, {&content.menuColourScheme});
             break;
@@ -431,13 +437,10 @@ void ReadDirective(SourceReader& reader, std::string_view line) {
             AddSection(reader, title, !argument.empty());
             break;
         }
-        case Directive::Info: {
-            std::string info;
-            ReadLimitedString(reader, line, start, InfoLineCapacity, "the Info line", info);
-            content.infoLines.push_back(info);
-            reader.infoAt.push_back(reader.lineNumber);
+        case Directive::Info:
+            AddListedString(reader, line, start, InfoLineCapacity, "the Info line", content.infoLines,
+                            reader.infoAt);
             break;
-        }
         case Directive::Output:
             ReadByteDirective(reader, argument, column, 10, MaxOutputPermission, {&content.outputPermission});
             break;
@@ -490,7 +493,7 @@ void AddMatchedSection(SourceReader& reader, std::string_view line, size_t start
     if (!ReadString(reader, line.substr(0, last), first, title)) return;
     if (title.size() > static_cast<size_t>(SectionTitleCapacity)) {
         Fail(reader, 0,
-             "the section title that --sections-from finds here is " + NumberText(title.size()) +
+             "the section title that --sections-from finds here is " + CountText(title.size()) +
                  " characters, " + OverLimit(title.size(), SectionTitleCapacity) +
                  "; a group in parentheses in the expression can choose a shorter title");
     }
@@ -532,7 +535,7 @@ void CheckCount(SourceReader& reader, const std::vector<int>& givenAt, size_t al
     if (givenAt.size() <= allowed) return;
     reader.lineNumber = givenAt[allowed];
     Fail(reader, 0,
-         std::string("too many ") + what + ": " + NumberText(givenAt.size()) + ", " +
+         std::string("too many ") + what + ": " + CountText(givenAt.size()) + ", " +
              OverLimit(givenAt.size(), allowed) + " (the first one over is here)");
 }
 
@@ -549,7 +552,7 @@ void CheckWholeSource(SourceReader& reader) {
     const std::string& file = reader.options->fileName;
     if (reader.lines.empty()) reader.result->errors.push_back(file + ": the manuscript has no lines");
     if (reader.lines.size() > static_cast<size_t>(MaxLines)) {
-        reader.result->errors.push_back(file + ": too many lines: " + NumberText(reader.lines.size()) + ", " +
+        reader.result->errors.push_back(file + ": too many lines: " + CountText(reader.lines.size()) + ", " +
                                         OverLimit(reader.lines.size(), MaxLines));
     }
     CheckCount(reader, reader.titleAt, MaxSectionTitles, "section titles");
@@ -582,7 +585,7 @@ void EncodeLines(SourceReader& reader) {
 }  // namespace
 
 // A count with thousands separators: 16,800.
-std::string NumberText(size_t count) {
+std::string CountText(size_t count) {
     const std::string digits = std::to_string(count);
     std::string text;
     for (size_t i = 0; i < digits.size(); ++i) {

@@ -24,7 +24,7 @@ struct BoundSource {
 };
 
 // A count with thousands separators, for messages: 16,800.
-std::string NumberText(size_t count);
+std::string CountText(size_t count);
 
 // What a source without directives binds to; the dump leaves these unsaid.
 encode::ManuscriptContent SourceDefaults();
