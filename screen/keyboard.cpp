@@ -19,8 +19,9 @@ namespace {
 // The longest text a field holds.
 constexpr size_t StringCapacity = 255;
 
-// A character the field editor takes as typed text: space to right brace.
-bool IsEditableChar(uint8_t code) { return code >= 32 && code <= 125; }
+// True for EditableChars, the characters the field editor takes as typed text:
+// space to right brace.
+bool InEditableChars(uint8_t code) { return code >= 32 && code <= 125; }
 
 // The field cursor: an underline, lower on a monochrome display.
 void ShowFieldCursor() {
@@ -40,34 +41,34 @@ void WriteField(int column, int row, std::string_view text) {
 struct Field {
     int x, y, maxLength;
     std::string text;
-    int pos;  // 1-based; the cursor stands at x + pos - 1
+    int Pos;  // 1-based; the cursor stands at x + Pos - 1
 };
 
-// Puts the cursor where pos says.
-void PlaceFieldCursor(const Field& field) { MoveCursor(field.x + field.pos - 1, field.y); }
+// Puts the cursor where Pos says.
+void PlaceFieldCursor(const Field& field) { MoveCursor(field.x + field.Pos - 1, field.y); }
 
-// Takes a typed character at pos, inserting or overwriting; on the last cell
-// of the field pos stays, so further typing goes on replacing that cell.
+// Takes a typed character at Pos, inserting or overwriting; on the last cell
+// of the field Pos stays, so further typing goes on replacing that cell.
 void TypeChar(Field& field, char character) {
     if (Keyboard.InsertMode) {
         if (static_cast<int>(field.text.size()) >= field.maxLength) return;
-        field.text.insert(field.text.begin() + (field.pos - 1), character);
+        field.text.insert(field.text.begin() + (field.Pos - 1), character);
         WriteField(field.x, field.y, field.text);
     } else {
-        if (field.pos == static_cast<int>(field.text.size()) + 1)
+        if (field.Pos == static_cast<int>(field.text.size()) + 1)
             field.text += character;
         else
-            field.text[field.pos - 1] = character;
-        WriteField(field.x + field.pos - 1, field.y, std::string_view(&character, 1));
+            field.text[field.Pos - 1] = character;
+        WriteField(field.x + field.Pos - 1, field.y, std::string_view(&character, 1));
     }
-    if (field.pos < field.maxLength) ++field.pos;
+    if (field.Pos < field.maxLength) ++field.Pos;
     PlaceFieldCursor(field);
 }
 
-// Removes the character at pos (none past the end) and blanks the freed cell.
+// Removes the character at Pos (none past the end) and blanks the freed cell.
 void RemoveCharAt(Field& field) {
-    if (field.pos >= 1 && field.pos <= static_cast<int>(field.text.size()))
-        field.text.erase(field.text.begin() + (field.pos - 1));
+    if (field.Pos >= 1 && field.Pos <= static_cast<int>(field.text.size()))
+        field.text.erase(field.text.begin() + (field.Pos - 1));
     WriteField(field.x, field.y, field.text + ' ');
 }
 
@@ -76,16 +77,16 @@ void EditKey(Field& field, uint8_t scan) {
     const int length = static_cast<int>(field.text.size());
     switch (scan) {
         case keys::Left:
-            if (field.pos != 1) --field.pos;
+            if (field.Pos != 1) --field.Pos;
             break;
         case keys::Right:
-            if (field.pos < field.maxLength && field.pos <= length) ++field.pos;
+            if (field.Pos < field.maxLength && field.Pos <= length) ++field.Pos;
             break;
-        case keys::Home: field.pos = 1; break;
+        case keys::Home: field.Pos = 1; break;
         case keys::End:
             // A full field puts the cursor on its last character; an empty
             // field of no width keeps it on the start column.
-            field.pos = length < field.maxLength ? length + 1 : std::max(length, 1);
+            field.Pos = length < field.maxLength ? length + 1 : std::max(length, 1);
             break;
         case keys::Ins: Keyboard.InsertMode = !Keyboard.InsertMode; break;
         case keys::Del: RemoveCharAt(field); break;
@@ -138,15 +139,15 @@ std::string EditField(int x, int y, int maxLength, std::string_view initial, uin
     Field field{x, y, std::clamp(maxLength, 0, static_cast<int>(StringCapacity)), original, 0};
     WriteField(x, y, field.text);
     ShowFieldCursor();
-    field.pos = static_cast<int>(field.text.size()) + 1;
+    field.Pos = static_cast<int>(field.text.size()) + 1;
     bool firstKey = true;
     for (;;) {
         const uint8_t key = ReadCommandKey();
         const bool extended = Keyboard.ExtendedKey;
-        const bool typed = !extended && IsEditableChar(key);
+        const bool typed = !extended && InEditableChars(key);
         if (firstKey && typed) {
             field.text.clear();
-            field.pos = 1;
+            field.Pos = 1;
             WriteField(x, y, std::string(field.maxLength, ' '));
             PlaceFieldCursor(field);
         }
@@ -156,11 +157,11 @@ std::string EditField(int x, int y, int maxLength, std::string_view initial, uin
             break;
         }
         if (typed) {
-            if (field.pos <= field.maxLength) TypeChar(field, static_cast<char>(key));
+            if (field.Pos <= field.maxLength) TypeChar(field, static_cast<char>(key));
         } else if (extended) {
             EditKey(field, key);
-        } else if (key == keys::Backspace && field.pos > 1) {
-            --field.pos;
+        } else if (key == keys::Backspace && field.Pos > 1) {
+            --field.Pos;
             RemoveCharAt(field);
             PlaceFieldCursor(field);
         }
