@@ -1,6 +1,7 @@
 // quire-bind's command line: binding a source or an areas file into a copy of
 // the viewer, writing the areas alone, and writing a bound manuscript's source
 // back. Reports go to standard output, faults to standard error.
+#include <elf.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -211,8 +212,7 @@ int DumpFile(const CommandLine& line) {
     std::string bytes, error;
     if (!ReadWholeFile(line.dump, bytes, error)) return Fault(error);
     std::vector<uint8_t> areas;
-    if (bytes.size() == AreasSize && !bytes.starts_with("\x7F"
-                                                        "ELF")) {
+    if (bytes.size() == AreasSize && !bytes.starts_with(std::string_view(ELFMAG, SELFMAG))) {
         areas.assign(bytes.begin(), bytes.end());
     } else if (!encode::ReadAreasFromExecutable(line.dump, areas, error)) {
         return Fault(error);
