@@ -70,7 +70,7 @@ uint8_t LeftMargin() { return HeaderByte(offset::LeftMargin); }
 // The author's colour scheme, stepped by Alt-C.
 uint8_t SchemeNumber() { return HeaderByte(offset::SchemeNumber); }
 
-// Steps the colour scheme in the working copy.
+// Changes the colour scheme in the working copy (Alt-C steps it).
 void SetSchemeNumber(uint8_t scheme) { Manuscript.header[offset::SchemeNumber] = scheme; }
 
 // The manuscript's title for the title row.

@@ -177,7 +177,7 @@ void CommandLoop() {
             Viewer.RepeatOnEnter = !Keyboard.ExtendedKey && Viewer.CommandKey == keys::Enter;
             if (Viewer.RepeatOnEnter) Viewer.CommandKey = 'R';
         }
-        bool extended = Keyboard.ExtendedKey;  // the command may read keys of its own
+        const bool extended = Keyboard.ExtendedKey;  // the command may read keys of its own
         if (extended) {
             DispatchExtendedKey(Viewer.CommandKey);
         } else {
