@@ -15,6 +15,13 @@ DecoderState Decoder;
 
 namespace {
 
+// Reads one item at p: a byte, or the escape 00h 00h d for a value no line may hold.
+uint8_t ReadItem(size_t& p) {
+    if (ChunkByte(p) != 0 || ChunkByte(p + 1) != 0) return ChunkByte(p++);
+    p += 3;
+    return EscapedValue(ChunkByte(p - 1));
+}
+
 // Appends count copies of a character, dropping what passes 255 characters.
 void AppendCopies(PlainText& text, char character, size_t count) {
     const size_t n = std::min<size_t>(count, sizeof text.chars - text.length);
@@ -57,9 +64,9 @@ ScreenImageForm ScreenImageTest(size_t p) {
 // NUL form the attribute is left as DrawLine set it at its start, NormalColour.
 size_t ReadRun(size_t p) {
     if (ChunkByte(p) == CarriageReturn) return p;
-    if (Decoder.form == ScreenImageForm::Esc) Decoder.runAttribute = ReadItem(ChunkByte, p);
-    Decoder.runCharacter = ReadItem(ChunkByte, p);
-    Decoder.runCount = ReadItem(ChunkByte, p);
+    if (Decoder.form == ScreenImageForm::Esc) Decoder.runAttribute = ReadItem(p);
+    Decoder.runCharacter = ReadItem(p);
+    Decoder.runCount = ReadItem(p);
     return p;
 }
 

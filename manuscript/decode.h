@@ -48,14 +48,6 @@ size_t ReadRun(size_t p);
 // Value of the screen-image escape 00h 00h digit: "1" to "5" give 09h, 0Ah, 0Dh,
 // 1Ah and 1Bh, any other digit 00h.
 uint8_t EscapedValue(uint8_t digit);
-// Reads one item of a screen-image run at p, with byteAt giving the line's
-// bytes: a byte, or the escape 00h 00h digit for a value no line may hold.
-template <typename ByteAt>
-uint8_t ReadItem(ByteAt byteAt, size_t& p) {
-    if (byteAt(p) != 0 || byteAt(p + 1) != 0) return byteAt(p++);
-    p += 3;
-    return EscapedValue(byteAt(p - 1));
-}
 // The screen-image test on the byte at position p of the current chunk: sets
 // ScreenImageFlag (and the form ReadRun reads in) and returns it.
 ScreenImageForm ScreenImageTest(size_t p);

@@ -56,13 +56,14 @@ void PutString(std::vector<uint8_t>& areas, size_t at, std::string_view text) {
     std::memcpy(&areas[at + 1], text.data(), text.size());
 }
 
-// One item of a screen-image run in an encoded line, read as the decoders read
-// it: past the line's end comes its carriage return.
+// One item of a screen-image run in an encoded line, read as the decoders read it.
 uint8_t ItemAt(std::string_view line, size_t& p) {
-    const auto byteAt = [line](size_t i) {
+    const auto byte = [line](size_t i) {
         return i < line.size() ? static_cast<uint8_t>(line[i]) : CarriageReturn;
     };
-    return ReadItem(byteAt, p);
+    if (byte(p) != 0 || byte(p + 1) != 0) return byte(p++);
+    p += 3;
+    return EscapedValue(byte(p - 1));
 }
 
 // Characters of an encoded line's plain text with its colour codes kept: runs
