@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "platform/cp437.h"
-#include "screen/keyboard.h"
 
 namespace quire::terminal {
 

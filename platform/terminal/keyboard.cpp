@@ -15,7 +15,6 @@
 #include "platform/process.h"
 #include "platform/terminal/key_decode.h"
 #include "platform/terminal/terminal.h"
-#include "screen/keyboard.h"
 
 namespace quire::platform {
 
