@@ -18,7 +18,8 @@ struct Cell {
 // left as it was.
 bool OpenDisplay(std::string& error);
 
-// Rows the display had when it was opened (24 to 255).
+// Rows the display has now (24 to 255): at open, and after each keys::Resize
+// the backend delivers, the terminal's new height.
 int DisplayRows();
 
 // True when the display shows colours: the terminal has them and NO_COLOR is
@@ -29,7 +30,9 @@ bool DisplayHasColour();
 // and the cursor (1-based column and row). Only what changed is sent.
 void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible);
 
-// Gives the terminal back as it was found. Safe to call when not open.
+// Gives the terminal back as it was found (for the end, or for a child program:
+// OpenDisplay takes it again and the next present draws everything). Safe to
+// call when not open.
 void CloseDisplay();
 
 }  // namespace quire::platform

@@ -33,6 +33,9 @@ inline constexpr uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right
 inline constexpr uint8_t End = 0x4F, Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53;
 inline constexpr uint8_t CtrlLeft = 0x73, CtrlRight = 0x74, CtrlEnd = 0x75, CtrlPgDn = 0x76;
 inline constexpr uint8_t CtrlHome = 0x77, CtrlPgUp = 0x84;
+// Extended, from the backend: the terminal changed its size (DisplayRows has
+// the new height). No PC key has this scan code.
+inline constexpr uint8_t Resize = 0xFF;
 }  // namespace keys
 
 // a..z to A..Z, every other byte unchanged.

@@ -17,6 +17,7 @@ namespace {
 struct ScriptedKey {
     platform::KeyEvent event;
     bool typedAhead = false;
+    int rows = 0;  // for a scripted resize, the new height
 };
 
 // Everything the backend remembers between two Resets.
@@ -44,6 +45,9 @@ void Reset(int rows, bool colour) {
 void AddKey(uint8_t code, bool extended, bool typedAhead) {
     Headless.keys.push_back({{code, extended}, typedAhead});
 }
+
+// Appends a resize to rows rows.
+void AddResize(int rows) { Headless.keys.push_back({{keys::Resize, true}, false, rows}); }
 
 // Appends each byte as one plain key.
 void AddKeys(std::string_view plainKeys) {
@@ -92,8 +96,10 @@ void CloseDisplay() { Headless.displayOpen = false; }
 // The next scripted key; an empty script throws OutOfKeys instead of hanging.
 KeyEvent WaitForKey() {
     if (Headless.keys.empty()) throw headless::OutOfKeys();
-    const KeyEvent key = Headless.keys.front().event;
+    const headless::ScriptedKey next = Headless.keys.front();
     Headless.keys.pop_front();
+    if (next.rows != 0) Headless.rows = next.rows;
+    const KeyEvent key = next.event;
     return key;
 }
 

@@ -31,6 +31,10 @@ void AddKey(uint8_t code, bool extended = false, bool typedAhead = false);
 void AddKeys(std::string_view plainKeys);  // each byte one plain key
 int PendingKeys();
 
+// Scripts a change of the display's height: when the viewer reaches it in the
+// key script, DisplayRows answers rows and the key is keys::Resize.
+void AddResize(int rows);
+
 // What the viewer wrote with WriteConsoleLine, each line ended by '\n'.
 const std::string& ConsoleOutput();
 
