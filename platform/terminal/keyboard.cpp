@@ -1,6 +1,7 @@
-// Reading keys from the terminal: a blocking get_wch (no processor use while
-// no key comes), the Esc-then-letter form of Alt, the keys read ahead by the
-// zero-time test, and the key codes that differ from terminal to terminal.
+// Reading keys from the terminal: a blocking get_wch of curses started for
+// input alone (no processor use while no key comes), the Esc-then-letter form
+// of Alt, the keys read ahead by the zero-time test, and the key codes that
+// differ from terminal to terminal.
 #define NCURSES_WIDECHAR 1
 #include "platform/keyboard.h"
 
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -158,9 +160,18 @@ void Pause(int milliseconds) { napms(milliseconds); }
 
 namespace quire::terminal {
 
-// Teaches curses the other forms of the fixed keys, then finds the Ctrl keys.
-void LookUpKeyCodes() {
+// Starts curses as the key reader alone: the display has set the terminal's
+// modes and draws through terminfo itself, so curses' own output is thrown
+// away. Then teaches it the other forms of the fixed keys and finds the Ctrl keys.
+void StartKeyReader() {
     using platform::Keys;
+    FILE* discarded = std::fopen("/dev/null", "w");
+    if (discarded == nullptr || newterm(nullptr, discarded, stdin) == nullptr) platform::EndProgram(1);
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    set_escdelay(25);
     for (const platform::AlternateSequence& alternate : platform::Alternates)
         if (key_defined(alternate.sequence) == 0) define_key(alternate.sequence, alternate.code);
     for (const platform::NamedKey& key : platform::CtrlKeys) Keys.codes.*key.code = platform::CodeOf(key);

@@ -20,13 +20,13 @@ namespace {
 
 // SIGTERM, SIGHUP, SIGINT: the terminal back, then the exit code of the signal.
 void OnTermination(int signal) {
-    CloseDisplay();
+    terminal::RestoreTerminalNow();
     _exit(128 + signal);
 }
 
 // A crash: the terminal back, then the signal's own action (a core dump).
 void OnCrash(int signal) {
-    CloseDisplay();
+    terminal::RestoreTerminalNow();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }

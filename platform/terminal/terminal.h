@@ -1,6 +1,6 @@
 // What the files of the terminal backend share among themselves: the glyph a
-// byte shows as, the repaint after the terminal changed its size, the key codes
-// looked up at start and the signal handlers that give the terminal back.
+// byte shows as, the restore a signal handler makes, the size line and repaint
+// after the terminal changed its size, and the start of the key reader.
 #pragma once
 #include <cstdint>
 
@@ -13,12 +13,20 @@ wchar_t ShownGlyph(uint8_t byte, bool utf8);
 // True when the locale's character set is UTF-8, so that glyphs can be shown.
 bool LocaleIsUtf8();
 
+// Gives the terminal back as it was found, from a signal handler: async-signal
+// safe (write(2) of bytes made at open, tcsetattr of the saved modes).
+void RestoreTerminalNow();
+
+// Shows one centred line saying how large the terminal must be (it is width
+// x height now); the next present draws everything again.
+void ShowSizeNeeded(int width, int height);
+
 // Draws everything shown at the last present afresh (the terminal was resized).
 void RepaintScreen();
 
-// Finds the run-time codes of the Ctrl cursor keys and teaches curses the
-// common sequences the terminal description lacks. Needs curses started.
-void LookUpKeyCodes();
+// Starts reading keys in the modes the display has set: finds the run-time
+// codes of the Ctrl cursor keys and the common sequences the description lacks.
+void StartKeyReader();
 
 // Makes termination signals and crashes give the terminal back first.
 void InstallSignalHandlers();
