@@ -47,6 +47,14 @@ struct TerminalDisplay {
     char restoreBytes[512] = {};
     size_t restoreLength = 0;
     volatile sig_atomic_t restoreArmed = 0;
+    // The scroll region's reset as the last frame left it, sent before those
+    // bytes: two copies, so that a signal never finds one half written.
+    struct RegionReset {
+        char bytes[32] = {};
+        size_t length = 0;
+    } regionResets[2];
+    volatile sig_atomic_t regionReset = 0;  // the copy in force
+    int width = 0, height = 0;              // the terminal's size at the last present
 };
 TerminalDisplay Terminal;
 
@@ -64,6 +72,19 @@ void WriteAll(const char* bytes, size_t length) {
             return;  // the terminal is gone: nothing more can be shown
         }
     }
+}
+
+// Keeps the copy of the scroll region's reset a signal handler sends.
+void KeepRegionReset() {
+    const std::string reset = terminal::RegionReset(Terminal.renderer);
+    const TerminalDisplay::RegionReset& current = Terminal.regionResets[Terminal.regionReset];
+    if (reset.size() == current.length && reset.compare(0, reset.size(), current.bytes, current.length) == 0)
+        return;
+    const int other = 1 - Terminal.regionReset;
+    TerminalDisplay::RegionReset& next = Terminal.regionResets[other];
+    next.length = std::min(reset.size(), sizeof next.bytes);
+    std::memcpy(next.bytes, reset.data(), next.length);
+    Terminal.regionReset = other;
 }
 
 // Sends the renderer's bytes, after the taking-over sequences when they have
@@ -182,7 +203,9 @@ bool OpenDisplay(std::string& error) {
     const bool first = !Terminal.described;
     if (first) {
         terminal::InstallSignalHandlers();
-        std::setlocale(LC_ALL, "");
+        // Only the character set matters (glyphs out, typed characters in);
+        // the other categories cost a file each at start.
+        std::setlocale(LC_CTYPE, "");
     }
     if (!TerminalWillDo(error)) return false;
     if (first) {
@@ -217,8 +240,16 @@ void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow,
     Terminal.lastColumn = cursorColumn;
     Terminal.lastRow = cursorRow;
     Terminal.lastCursorVisible = cursorVisible;
+    // A terminal of another size shows what it likes of the old screen (and
+    // may have dropped the scroll region): everything is drawn again.
+    int width = 0, height = 0;
+    TerminalSize(width, height);
+    if (width != Terminal.width || height != Terminal.height) Terminal.renderer.shown = {};
+    Terminal.width = width;
+    Terminal.height = height;
     terminal::AppendFrame(Terminal.renderer, cells, rows, cursorColumn - 1, cursorRow - 1, cursorVisible);
     SendFrame();
+    KeepRegionReset();
 }
 
 // Gives the terminal back: normal screen, cursor and keypad, the modes it had.
@@ -229,7 +260,10 @@ void CloseDisplay() {
     if (!Terminal.open) return;
     Terminal.restoreArmed = 0;
     Terminal.open = false;
-    if (Terminal.entered) WriteAll(Terminal.leave.data(), Terminal.leave.size());
+    if (Terminal.entered) {
+        std::string leave = terminal::RegionReset(Terminal.renderer) + Terminal.leave;
+        WriteAll(leave.data(), leave.size());
+    }
     tcsetattr(STDIN_FILENO, TCSADRAIN, &Terminal.found);
 }
 
@@ -239,21 +273,26 @@ namespace quire::terminal {
 
 using platform::Terminal;
 
+// Writes the bytes with nothing but write(2), giving up on an error.
+void WriteNow(const char* bytes, size_t length) {
+    while (length > 0) {
+        ssize_t written = write(STDOUT_FILENO, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
 // Gives the terminal back from a signal handler: only write(2) and tcsetattr
 // of bytes and modes made at open.
 void RestoreTerminalNow() {
     if (!Terminal.restoreArmed) return;
     Terminal.restoreArmed = 0;
     if (Terminal.entered) {
-        const char* bytes = Terminal.restoreBytes;
-        size_t length = Terminal.restoreLength;
-        while (length > 0) {
-            ssize_t written = write(STDOUT_FILENO, bytes, length);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) break;
-            bytes += written;
-            length -= static_cast<size_t>(written);
-        }
+        const platform::TerminalDisplay::RegionReset& reset = Terminal.regionResets[Terminal.regionReset];
+        WriteNow(reset.bytes, reset.length);
+        WriteNow(Terminal.restoreBytes, Terminal.restoreLength);
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &Terminal.found);
 }

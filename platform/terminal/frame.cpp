@@ -209,8 +209,9 @@ void MoveTo(Frame& frame, int row, int column) {
                     return;
                 }
             }
-        } else if (row == shown.cursorRow + 1 && caps.cursorDown) {
-            // Never from the last row: a line feed there scrolls the screen.
+        } else if (row == shown.cursorRow + 1 && shown.cursorRow != shown.regionBottom && caps.cursorDown) {
+            // Never from the bottom of the scroll region (row + 1 is never
+            // past the last row): a line feed there scrolls.
             std::string down;
             AppendCapability(down, caps.cursorDown);
             if (column == from) consider(down);
@@ -333,9 +334,14 @@ std::vector<RowCost> RowCosts(Frame& frame) {
         const Cell* line = frame.cells + row * Columns;
         const int tail = BlankTail(line);
         const bool erasable = ErasesAs(frame, LookFor(frame, line[Columns - 1].attribute));
+        constexpr int MoveCost = 6;  // bytes of a cursor move, about
         int changedTail = 0;
+        bool changedBefore = false;
         for (int column = 0; column < Columns; ++column) {
-            if (CellShown(frame, row, column)) continue;
+            const bool changed = !CellShown(frame, row, column);
+            if (changed && !changedBefore) costs[row].inPlace += MoveCost;
+            changedBefore = changed;
+            if (!changed) continue;
             if (column < tail) {
                 ++costs[row].inPlace;
             } else {
@@ -343,7 +349,7 @@ std::vector<RowCost> RowCosts(Frame& frame) {
             }
         }
         costs[row].inPlace += erasable ? std::min(changedTail, 3) : changedTail;
-        costs[row].fromBlank = erasable ? tail : Columns;
+        costs[row].fromBlank = MoveCost + (erasable ? tail : Columns);
     }
     return costs;
 }
@@ -392,6 +398,16 @@ void AppendRepeated(std::string& out, const char* once, const char* counted, int
     for (int n = 0; n < count; ++n) AppendCapability(out, once);
 }
 
+// Makes rows top..bottom the terminal's scroll region.
+void SetRegion(Frame& frame, int top, int bottom) {
+    ShownScreen& shown = frame.renderer.shown;
+    if (shown.regionTop == top && shown.regionBottom == bottom) return;
+    AppendParameterised(frame.renderer.out, frame.renderer.capabilities.scrollRegion, top, bottom);
+    shown.regionTop = top;
+    shown.regionBottom = bottom;
+    shown.cursorRow = shown.cursorColumn = -1;  // where csr leaves it varies
+}
+
 // Moves the lines top..bottom of the terminal up (by > 0) or down by rows:
 // in a scroll region with index or reverse index, or by deleting and inserting
 // lines. The rows that come in are erased in the look of the grid's cell at
@@ -416,12 +432,8 @@ bool ScrollLines(Frame& frame, int top, int bottom, int by) {
         MoveTo(frame, row, 0);
         AppendRepeated(out, caps.insertLine, caps.insertLines, count);
     };
-    const bool wholeScreen = top == 0 && bottom == frame.rows - 1;
     if (canIndex) {
-        if (!wholeScreen) {
-            AppendParameterised(out, caps.scrollRegion, top, bottom);
-            shown.cursorRow = shown.cursorColumn = -1;  // where csr leaves it varies
-        }
+        SetRegion(frame, top, bottom);
         if (by > 0) {
             MoveTo(frame, bottom, 0);
             AppendRepeated(out, caps.scrollForward, caps.scrollForwardBy, count);
@@ -429,10 +441,9 @@ bool ScrollLines(Frame& frame, int top, int bottom, int by) {
             MoveTo(frame, top, 0);
             AppendRepeated(out, caps.scrollReverse, caps.scrollReverseBy, count);
         }
-        if (!wholeScreen) {
-            AppendParameterised(out, caps.scrollRegion, 0, frame.rows - 1);
-            shown.cursorRow = shown.cursorColumn = -1;
-        }
+        // The region stays for the next scroll, unless writing the last column
+        // of its bottom row would scroll it.
+        if (caps.autoMargins && !caps.newlineGlitch) SetRegion(frame, 0, frame.rows - 1);
     } else if (by > 0) {
         remove(top);
         if (bottom < frame.rows - 1) insert(firstNew);
@@ -467,6 +478,7 @@ void ClearScreen(Frame& frame) {
     shown.cells.assign(static_cast<size_t>(frame.rows) * Columns, Cell{});
     shown.rowHashes.assign(frame.rows, 0);
     shown.rowKnown.assign(frame.rows, 0);
+    if (frame.renderer.capabilities.scrollRegion) SetRegion(frame, 0, frame.rows - 1);
     SetLook(frame, LookFor(frame, fill));
     AppendCapability(frame.renderer.out, frame.renderer.capabilities.clearScreen);
     shown.cursorRow = shown.cursorColumn = 0;
@@ -488,6 +500,16 @@ void AppendCapability(std::string& out, const char* capability) {
         }
         out += *p;
     }
+}
+
+// csr over the whole screen when a smaller region is or may be set.
+std::string RegionReset(const Renderer& renderer) {
+    const ShownScreen& shown = renderer.shown;
+    std::string bytes;
+    if (renderer.capabilities.scrollRegion && shown.rows > 0 && shown.regionTop >= 0 &&
+        (shown.regionTop != 0 || shown.regionBottom != shown.rows - 1))
+        AppendCapability(bytes, tiparm(renderer.capabilities.scrollRegion, 0, shown.rows - 1));
+    return bytes;
 }
 
 // Reads the capabilities a frame uses from the loaded description.

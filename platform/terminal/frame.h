@@ -87,7 +87,8 @@ struct ShownScreen {
     int cursorRow = -1, cursorColumn = -1;  // 0-based; -1: not known
     bool lookKnown = false;
     Look look;
-    int cursorVisible = -1;  // -1: not known
+    int cursorVisible = -1;                 // -1: not known
+    int regionTop = -1, regionBottom = -1;  // the scroll region; -1: not known
 };
 
 // Everything a frame is built from and into.
@@ -102,6 +103,10 @@ struct Renderer {
 // cells) and the cursor (0-based), and records them as shown.
 void AppendFrame(Renderer& renderer, const platform::Cell* cells, int rows, int cursorColumn, int cursorRow,
                  bool cursorVisible);
+
+// The bytes that give the terminal its whole screen back as scroll region,
+// when frames have left a smaller one set.
+std::string RegionReset(const Renderer& renderer);
 
 // Appends a terminfo string without its padding: modern terminals need none.
 void AppendCapability(std::string& out, const char* capability);
