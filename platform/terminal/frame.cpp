@@ -629,7 +629,9 @@ void AppendFrame(Renderer& renderer, const Cell* cells, int rows, int cursorColu
         shown.rowKnown[row] = 1;
         shown.rowHashes[row] = RowHash(&shown.cells[row * Columns]);
     }
-    if (cursorVisible) MoveTo(frame, cursorRow, cursorColumn);
+    // A cursor that cannot be hidden waits where the grid has it, not
+    // wherever the last cell sent left it.
+    if (cursorVisible || !caps.cursorInvisible) MoveTo(frame, cursorRow, cursorColumn);
     if (shown.cursorVisible != static_cast<int>(cursorVisible)) {
         AppendCapability(renderer.out, cursorVisible ? caps.cursorNormal : caps.cursorInvisible);
         shown.cursorVisible = cursorVisible;
