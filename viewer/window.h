@@ -13,6 +13,7 @@ struct WindowState {
 extern WindowState Window;
 
 void RedrawPage();
+void ShowPageAndBars();
 void ScrollText(bool down);
 void LineUp();
 void LineDown();

@@ -248,7 +248,7 @@ bool OpenDisplay(std::string& error) {
     return true;
 }
 
-// Rows at open, at most 255.
+// Rows at open or after the last resize, at most 255.
 int DisplayRows() { return Terminal.rows; }
 
 // True when cells get colour pairs.
@@ -298,14 +298,22 @@ void CloseDisplay() {
 
 namespace quire::terminal {
 
-// Draws every cell of the last present afresh, on a terminal cleared first.
-void RepaintScreen() {
+// Takes the terminal's new size, or says on one centred line how large it
+// must be while it is too small.
+bool FollowTerminalSize() {
     using platform::Terminal;
-    if (!Terminal.open) return;
     clearok(curscr, TRUE);
-    for (size_t i = 0; i < Terminal.shown.size(); ++i)
-        platform::DrawCell(static_cast<int>(i), Terminal.shown[i]);
-    platform::SendScreen();
+    if (COLS < platform::Columns || LINES < platform::MinimumRows) {
+        constexpr std::string_view Needed = "The terminal must be at least 80x24";
+        erase();
+        mvaddnstr(LINES / 2, std::max(0, (COLS - static_cast<int>(Needed.size())) / 2), Needed.data(), COLS);
+        curs_set(0);
+        refresh();
+        return false;
+    }
+    Terminal.rows = std::min(LINES, platform::MaximumRows);
+    Terminal.shownValid = false;
+    return true;
 }
 
 // True when nl_langinfo names the locale's character set UTF-8.

@@ -105,8 +105,25 @@ bool SkipSequence() {
     return any;
 }
 
+// Keys typed while the terminal is too small for the grid, kept in order
+// behind the resize that ends it; the rest of a long burst is dropped.
+void WaitWhileTooSmall() {
+    constexpr size_t HeldKeys = 64;
+    terminal::CursesKey event;
+    for (;;) {
+        ReadEvent(-1, event);
+        if (event.isKeyCode && event.value == KEY_RESIZE) {
+            if (terminal::FollowTerminalSize()) return;
+            continue;
+        }
+        std::optional<KeyEvent> key = terminal::KeyFromCurses(event, Keys.codes);
+        if (key && Keys.pending.size() < HeldKeys) Keys.pending.push_back(*key);
+    }
+}
+
 // The next key within the wait (see ReadEvent), skipping events that are no
-// key. A resize redraws the screen. An escape sequence that curses did not
+// key. A resize is keys::Resize, delivered once the terminal is at least
+// 80x24 (until then the keys typed wait behind it). An escape sequence that curses did not
 // know is no key either: its bytes must not act as Esc and letters. An Esc
 // with a letter right behind it is that letter's Alt key; another key right
 // behind it waits among the pending.
@@ -114,8 +131,8 @@ std::optional<KeyEvent> NextKey(int milliseconds) {
     terminal::CursesKey event;
     while (ReadEvent(milliseconds, event)) {
         if (event.isKeyCode && event.value == KEY_RESIZE) {
-            terminal::RepaintScreen();
-            continue;
+            if (!terminal::FollowTerminalSize()) WaitWhileTooSmall();
+            return KeyEvent{keys::Resize, true};
         }
         std::optional<KeyEvent> key = terminal::KeyFromCurses(event, Keys.codes);
         if (!key) continue;
