@@ -193,6 +193,7 @@ void AskToQuitFromMenu(MenuLayout& layout) {
     for (;;) {
         uint8_t code = UpperCaseKey(ReadKeyRedrawing([&] {
             layout = RedrawMenu();
+            DrawTitle(layout, Menu.MenuSelection, Menu.MenuColour);  // the bar is off while the box asks
             DrawQuitBox();
         }));
         if (code == 'Q' || code == 'Y') EndFromMenu();
