@@ -6,12 +6,14 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -229,6 +231,16 @@ bool StartCurses(std::string& error) {
     return true;
 }
 
+// Holds SIGWINCH off while the viewer has the terminal: the keyboard lets it
+// in only while it waits, so that no resize is missed between two waits. A
+// child program started after CloseDisplay gets it as usual.
+void HoldResizeSignal(bool hold) {
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &resize, nullptr);
+}
+
 }  // namespace
 
 // Takes the terminal over, or takes it back after a child program had it.
@@ -245,6 +257,7 @@ bool OpenDisplay(std::string& error) {
     }
     Terminal.shownValid = false;
     Terminal.open = true;
+    HoldResizeSignal(true);
     return true;
 }
 
@@ -281,6 +294,7 @@ void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow,
 void CloseDisplay() {
     if (!Terminal.open) return;
     Terminal.open = false;
+    HoldResizeSignal(false);
     bool keepsPage = !HasCapability("smcup") && !Terminal.shown.empty();
     if (keepsPage) {
         clear();

@@ -5,7 +5,11 @@
 #include "platform/keyboard.h"
 
 #include <curses.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -76,11 +80,28 @@ int CodeOf(const NamedKey& key) {
     return code;
 }
 
+// Waits until input is there, or the terminal changed its size. SIGWINCH is
+// held off everywhere but in this wait (see OpenDisplay), so a resize that came
+// while keys were handled is taken here, never missed by a read just begun.
+// True when input (or the terminal's end) is there; false after a resize, for
+// which curses has then queued KEY_RESIZE.
+bool WaitForInputOrResize() {
+    sigset_t letIn;
+    pthread_sigmask(SIG_SETMASK, nullptr, &letIn);
+    sigdelset(&letIn, SIGWINCH);
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (ppoll(&input, 1, nullptr, &letIn) > 0) return true;
+    doupdate();  // where curses takes the new size
+    return false;
+}
+
 // Reads one curses event, waiting at most milliseconds (-1: as long as it
 // takes). False when none came in that time.
 bool ReadEvent(int milliseconds, terminal::CursesKey& event) {
-    for (;;) {
-        timeout(milliseconds);
+    // A wait without end reads only once input is there; first curses is asked
+    // without waiting, as it may hold bytes read ahead or a KEY_RESIZE.
+    for (int wait = std::max(milliseconds, 0);;) {
+        timeout(wait);
         wint_t value = 0;
         errno = 0;
         int status = get_wch(&value);
@@ -89,7 +110,8 @@ bool ReadEvent(int milliseconds, terminal::CursesKey& event) {
             return true;
         }
         if (milliseconds >= 0) return false;
-        if (errno != EINTR) EndProgram(128 + SIGHUP);  // the terminal is gone: nothing will come
+        if (wait < 0 && errno != EINTR) EndProgram(128 + SIGHUP);  // the terminal is gone: nothing will come
+        wait = WaitForInputOrResize() ? -1 : 0;
     }
 }
 
