@@ -80,19 +80,19 @@ int CodeOf(const NamedKey& key) {
     return code;
 }
 
-// Waits until input is there, or the terminal changed its size. SIGWINCH is
-// held off everywhere but in this wait (see OpenDisplay), so a resize that came
-// while keys were handled is taken here, never missed by a read just begun.
-// True when input (or the terminal's end) is there; false after a resize, for
-// which curses has then queued KEY_RESIZE.
-bool WaitForInputOrResize() {
+// Waits at most the time limit (none: without end) until input is there.
+// SIGWINCH is held off everywhere but in this wait (see OpenDisplay), so a
+// resize that came while keys were handled is taken here, never missed by a
+// read just begun; curses then takes the new size and queues KEY_RESIZE.
+// True when input (or the terminal's end) is there.
+bool WaitForInput(const timespec* limit) {
     sigset_t letIn;
     pthread_sigmask(SIG_SETMASK, nullptr, &letIn);
     sigdelset(&letIn, SIGWINCH);
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (ppoll(&input, 1, nullptr, &letIn) > 0) return true;
-    doupdate();  // where curses takes the new size
-    return false;
+    int ready = ppoll(&input, 1, limit, &letIn);
+    if (ready < 0 && errno == EINTR) doupdate();  // where curses takes the new size
+    return ready > 0;
 }
 
 // Reads one curses event, waiting at most milliseconds (-1: as long as it
@@ -111,7 +111,7 @@ bool ReadEvent(int milliseconds, terminal::CursesKey& event) {
         }
         if (milliseconds >= 0) return false;
         if (wait < 0 && errno != EINTR) EndProgram(128 + SIGHUP);  // the terminal is gone: nothing will come
-        wait = WaitForInputOrResize() ? -1 : 0;
+        wait = WaitForInput(nullptr) ? -1 : 0;
     }
 }
 
@@ -144,9 +144,9 @@ void WaitWhileTooSmall() {
 }
 
 // The next key within the wait (see ReadEvent), skipping events that are no
-// key. A resize is keys::Resize, delivered once the terminal is at least
-// 80x24 (until then the keys typed wait behind it). An escape sequence that curses did not
-// know is no key either: its bytes must not act as Esc and letters. An Esc
+// key. A resize is keys::Resize, delivered once the terminal is at least 80x24
+// (until then the keys typed wait behind it). An escape sequence that curses
+// did not know is no key either: its bytes must not act as Esc and letters. An Esc
 // with a letter right behind it is that letter's Alt key; another key right
 // behind it waits among the pending.
 std::optional<KeyEvent> NextKey(int milliseconds) {
@@ -183,10 +183,14 @@ KeyEvent WaitForKey() {
     return *key;
 }
 
-// Reads ahead without waiting: true when a key has come.
+// Reads ahead without waiting: true when a key has come. A resize that came
+// meanwhile is taken too, so that a long scan between key waits follows it.
 bool KeyWaiting() {
-    if (Keys.pending.empty())
+    if (Keys.pending.empty()) {
+        constexpr timespec Now{0, 0};
+        WaitForInput(&Now);
         if (std::optional<KeyEvent> key = NextKey(0)) Keys.pending.push_front(*key);
+    }
     return !Keys.pending.empty();
 }
 
