@@ -46,6 +46,7 @@ struct ResizeCase {
     int toRows;
     std::function<void()> after;  // keys after the resize
     bool helpFile = true;         // a HELP.DOC to find
+    bool typedAhead = false;      // the resize comes while the viewer works
 };
 
 class ResizeTest : public ViewerTest {
@@ -95,6 +96,8 @@ TEST_F(ResizeTest, EveryViewIsDrawnAsAFreshStartAtTheNewSize) {
          24, [] { Keys("x"); }},
         {"Global/Local question", Reading, 25, [] { Keys("FLine 9\r"); }, 24, none},
         {"Enter still repeats the search", Reading, 25, [] { Keys("FLine 5\r\r"); }, 30, [] { Keys("\r"); }},
+        {"search that fails, resized while it scans", Reading, 25, [] { Keys("Fnowhere\r\r"); }, 40, none,
+         true, true},
         {"message", Reading, 25, [] { Keys("H"); }, 26, none, false},
         {"Info box", Reading, 25, [] { Keys("   I"); }, 50, none},
         {"Info box closed after the resize", Reading, 25, [] { Keys("   I"); }, 24, [] { Keys("x"); }},
@@ -114,7 +117,7 @@ TEST_F(ResizeTest, EveryViewIsDrawnAsAFreshStartAtTheNewSize) {
         if (c.helpFile) PutLongHelpFile();
         const ScreenPicture resized = ScreenAfter(c.content(), c.fromRows, [&] {
             c.before();
-            headless::AddResize(c.toRows);
+            headless::AddResize(c.toRows, c.typedAhead);
             c.after();
         });
         const ScreenPicture fresh = ScreenAfter(c.content(), c.toRows, [&] {
