@@ -77,7 +77,9 @@ class ResizeEndToEnd : public ::testing::Test {
         for (int n = 1; n <= 60; ++n) help << "Key " << n << ": what it does\r\n";
     }
 
+    // This viewer on a terminal of rows x columns, at its first screen.
     std::unique_ptr<e2e::Session> Start(int rows, int columns) { return StartAt(viewer_, rows, columns); }
+    // Fails unless this viewer, started afresh and taken through the steps, shows the screen shown.
     void ExpectSameAsFresh(const e2e::Session& shown, const Steps& steps) {
         quire::ExpectSameAsFresh(viewer_, shown, steps);
     }

@@ -35,7 +35,7 @@ encode::ManuscriptContent ThreeSections() {
     return content;
 }
 
-// Scripted keys: plain characters, or one extended key.
+// Scripted plain keys, one for each character.
 void Keys(std::string_view plain) { headless::AddKeys(plain); }
 
 struct ResizeCase {
