@@ -127,35 +127,15 @@ bool SkipSequence() {
     return any;
 }
 
-// Keys typed while the terminal is too small for the grid, kept in order
-// behind the resize that ends it; the rest of a long burst is dropped.
-void WaitWhileTooSmall() {
-    constexpr size_t HeldKeys = 64;
-    terminal::CursesKey event;
-    for (;;) {
-        ReadEvent(-1, event);
-        if (event.isKeyCode && event.value == KEY_RESIZE) {
-            if (terminal::FollowTerminalSize()) return;
-            continue;
-        }
-        std::optional<KeyEvent> key = terminal::KeyFromCurses(event, Keys.codes);
-        if (key && Keys.pending.size() < HeldKeys) Keys.pending.push_back(*key);
-    }
-}
-
 // The next key within the wait (see ReadEvent), skipping events that are no
-// key. A resize is keys::Resize, delivered once the terminal is at least 80x24
-// (until then the keys typed wait behind it). An escape sequence that curses
+// key; a resize is keys::Resize. An escape sequence that curses
 // did not know is no key either: its bytes must not act as Esc and letters. An Esc
 // with a letter right behind it is that letter's Alt key; another key right
 // behind it waits among the pending.
 std::optional<KeyEvent> NextKey(int milliseconds) {
     terminal::CursesKey event;
     while (ReadEvent(milliseconds, event)) {
-        if (event.isKeyCode && event.value == KEY_RESIZE) {
-            if (!terminal::FollowTerminalSize()) WaitWhileTooSmall();
-            return KeyEvent{keys::Resize, true};
-        }
+        if (event.isKeyCode && event.value == KEY_RESIZE) return KeyEvent{keys::Resize, true};
         std::optional<KeyEvent> key = terminal::KeyFromCurses(event, Keys.codes);
         if (!key) continue;
         if (key->extended || key->code != keys::Esc) return key;
@@ -169,10 +149,8 @@ std::optional<KeyEvent> NextKey(int milliseconds) {
     return std::nullopt;
 }
 
-}  // namespace
-
 // The next key: one read ahead, or the next the terminal sends.
-KeyEvent WaitForKey() {
+KeyEvent NextKeyEvent() {
     if (!Keys.pending.empty()) {
         KeyEvent waiting = Keys.pending.front();
         Keys.pending.pop_front();
@@ -181,6 +159,36 @@ KeyEvent WaitForKey() {
     std::optional<KeyEvent> key;
     while (!key) key = NextKey(-1);
     return *key;
+}
+
+// True for the event of a resize.
+bool IsResizeEvent(const KeyEvent& key) { return key.extended && key.code == keys::Resize; }
+
+// Reads keys while the terminal is too small for the grid, until a resize
+// makes it large enough; the keys wait, in order, to come after that resize
+// (the rest of a long burst is dropped).
+void HoldKeysWhileTooSmall() {
+    constexpr size_t HeldKeys = 64;
+    std::deque<KeyEvent> held;
+    for (;;) {
+        KeyEvent key = NextKeyEvent();
+        if (IsResizeEvent(key)) {
+            if (terminal::FollowTerminalSize()) break;
+        } else if (held.size() < HeldKeys) {
+            held.push_back(key);
+        }
+    }
+    Keys.pending.insert(Keys.pending.end(), held.begin(), held.end());
+}
+
+}  // namespace
+
+// The next key. A resize comes as keys::Resize once the terminal is at least
+// 80x24; while it is smaller, the keys typed wait behind it.
+KeyEvent WaitForKey() {
+    KeyEvent key = NextKeyEvent();
+    if (IsResizeEvent(key) && !terminal::FollowTerminalSize()) HoldKeysWhileTooSmall();
+    return key;
 }
 
 // Reads ahead without waiting: true when a key has come. A resize that came

@@ -170,14 +170,19 @@ TEST_F(ResizeEndToEnd, BelowTheSmallestSizeOneLineSaysSoAndNoKeyIsLost) {
     ASSERT_TRUE(quire->WaitFor([](const e2e::Session& s) { return s.RowText(2).starts_with("Line 2 "); }))
         << quire->ScreenText();
     ResizeTo(*quire, 20, 60, [](const e2e::Session& s) { return s.Contains("80x24"); });
-    // Keys typed meanwhile wait for the terminal to be large enough.
+    // Keys typed meanwhile wait for the terminal to be large enough; Alt-C
+    // (Esc and c) stays one key: twice, scheme 0 to 2, the bars turn red.
     quire->Press(VTERM_KEY_DOWN);
     quire->Press(VTERM_KEY_DOWN);
+    quire->Type('c', VTERM_MOD_ALT);
+    quire->Type('c', VTERM_MOD_ALT);
     ResizeTo(*quire, 30, 80,
-             [](const e2e::Session& s) { return HintsOnRow(s, 30) && s.RowText(2).starts_with("Line 4 "); });
+             [](const e2e::Session& s) { return HintsOnRow(s, 30) && s.Cell(1, 30).back == e2e::Ansi(4); });
     ExpectSameAsFresh(*quire, [](e2e::Session& s) {
         s.Type('c');
         for (int i = 0; i < 3; ++i) s.Press(VTERM_KEY_DOWN);
+        s.Type('c', VTERM_MOD_ALT);
+        s.Type('c', VTERM_MOD_ALT);
     });
 }
 
