@@ -128,10 +128,10 @@ bool SkipSequence() {
 }
 
 // The next key within the wait (see ReadEvent), skipping events that are no
-// key; a resize is keys::Resize. An escape sequence that curses
-// did not know is no key either: its bytes must not act as Esc and letters. An Esc
-// with a letter right behind it is that letter's Alt key; another key right
-// behind it waits among the pending.
+// key; a resize is keys::Resize. An escape sequence that curses did not know
+// is no key either: its bytes must not act as Esc and letters. An Esc with a
+// letter right behind it is that letter's Alt key; another key right behind
+// it waits among the pending.
 std::optional<KeyEvent> NextKey(int milliseconds) {
     terminal::CursesKey event;
     while (ReadEvent(milliseconds, event)) {
