@@ -119,13 +119,14 @@ const std::string_view* FoldedForm(char32_t codePoint) {
     return nullptr;
 }
 
-// One line for each kind folded, such as: 12 U+2014 '—' to "-".
+// One line for each kind folded, such as: 12 U+2014 '—' to -
 std::vector<std::string> FoldSummary(const FoldCounts& folds) {
     std::vector<std::string> lines;
     for (const auto& [codePoint, count] : folds) {
-        std::string to;
-        for (char c : *FoldedForm(codePoint)) platform::AppendUtf8(to, platform::Cp437Glyphs[uint8_t(c)]);
-        lines.push_back(std::to_string(count) + " " + DescribeCodePoint(codePoint) + " to \"" + to + "\"");
+        const std::string_view form = *FoldedForm(codePoint);
+        std::string to = form.empty() ? "nothing" : form == " " ? "a space" : "";
+        for (char c : to.empty() ? form : "") platform::AppendUtf8(to, platform::Cp437Glyphs[uint8_t(c)]);
+        lines.push_back(std::to_string(count) + " " + DescribeCodePoint(codePoint) + " to " + to);
     }
     return lines;
 }
@@ -200,8 +201,8 @@ bool NextItem(ItemReader& reader, SourceItem& item, std::string& error) {
             return true;
         }
         const int byte = platform::Cp437FromUnicode(static_cast<char32_t>(codePoint));
-        const std::string_view* folded =
-            byte < 0 && reader.folds != nullptr ? FoldedForm(char32_t(codePoint)) : nullptr;
+        // The bullet has a form, 07h, but that is a control code to a printer.
+        const std::string_view* folded = reader.folds != nullptr ? FoldedForm(char32_t(codePoint)) : nullptr;
         if (folded != nullptr) {
             ++(*reader.folds)[static_cast<char32_t>(codePoint)];
             reader.pending = *folded;

@@ -299,7 +299,7 @@ bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std
     if (decoded > MaxDecodedLength) {
         return Fail(reader, 0,
                     "the line is " + CountText(decoded) +
-                        " characters long after decoding (a Tab counts 8), " +
+                        " characters long after decoding (a kept Tab counts 8), " +
                         OverLimit(decoded, MaxDecodedLength));
     }
     return true;
