@@ -16,7 +16,6 @@
 #include "screen/video.h"
 #include "viewer/display.h"
 #include "viewer/prompts.h"
-#include "viewer/startup.h"
 #include "viewer/status_bar.h"
 #include "viewer/window.h"
 
@@ -50,7 +49,7 @@ void AskGlobalOrLocal() {
 bool AskSearchQuestions() {
     std::string text = AskString("Text to find: ", Search.SearchText);
     Search.SearchText = text.substr(0, SearchTextCapacity);
-    Viewer.RepeatOnEnter = Prompts.PromptKey != keys::Esc;
+    Search.RepeatOnEnter = Prompts.PromptKey != keys::Esc;
     if (Prompts.PromptKey == keys::Esc) {
         ShowStatusBar();
         return false;
@@ -72,11 +71,18 @@ void ShowSearchProgress() {
     WriteAt(13, Video.ScreenRows, Colours.MessageColour, NumberText(static_cast<uint16_t>(percent), 3) + "%");
 }
 
+// The bottom row while the scan runs, its percentage still blank.
+void ShowSearching() { WriteAt(1, Video.ScreenRows, Colours.MessageColour, " Searching (    ) "); }
+
 // Every 80th line: true when an Esc typed meanwhile stops the search; any other
-// key is dropped.
+// key is dropped. A resize draws the page and the searching row at the new size.
 bool StoppedByEsc() {
     if (!platform::KeyWaiting()) return false;
     uint8_t code = ReadCommandKey();
+    if (IsResize(code)) {
+        ShowPageAndBars();
+        ShowSearching();
+    }
     return code == keys::Esc && !Keyboard.ExtendedKey;
 }
 
@@ -134,7 +140,7 @@ enum class ScanEnd { Hit, NoHit, Stopped };
 
 // Scans from SearchLine to the end of the range; a hit is placed and marked.
 ScanEnd ScanRange(bool repeat) {
-    WriteAt(1, Video.ScreenRows, Colours.MessageColour, " Searching (    ) ");
+    ShowSearching();
     // A repeat goes on after the last hit, but never before the range.
     Search.SearchLine = std::max<uint16_t>(repeat ? Search.LastHit : 0, Range.RangeFirst);
     bool firstLine = true;
@@ -157,9 +163,9 @@ ScanEnd ScanRange(bool repeat) {
 
 }  // namespace
 
-// The F command (a new search) and the R command (Viewer.RepeatSearch set).
+// The F command (a new search) and the R command (Search.RepeatSearch set).
 void FindText() {
-    bool repeat = Viewer.RepeatSearch;
+    bool repeat = Search.RepeatSearch;
     Prompts.PromptKey = 0;
     if (repeat) {
         SetSearchRange(Search.firstLine, Search.lastLine);
@@ -187,7 +193,7 @@ void FindText() {
 // The failure message for the kind of search, centred on the bottom row.
 void ShowSearchFailure() {
     std::string_view message =
-        Viewer.RepeatSearch
+        Search.RepeatSearch
             ? (Search.SearchGlobal ? "- Repeat (global) search unsuccessful -"
                                    : "- Repeat (local) search unsuccessful -")
             : (Search.SearchGlobal ? "- Global search unsuccessful -" : "- Local search unsuccessful -");

@@ -5,6 +5,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
@@ -194,6 +195,16 @@ void PrepareRenderer() {
     Terminal.renderer.glyphs = terminal::MakeGlyphTable(terminal::LocaleIsUtf8());
 }
 
+// Holds SIGWINCH off while the viewer has the terminal: the keyboard lets it
+// in only while it waits, so that no resize is missed between two waits. A
+// child program started after CloseDisplay gets it as usual.
+void HoldResizeSignal(bool hold) {
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &resize, nullptr);
+}
+
 }  // namespace
 
 // Takes the terminal over, or takes it back after a child program had it.
@@ -220,6 +231,7 @@ bool OpenDisplay(std::string& error) {
     Terminal.entered = false;
     Terminal.open = true;
     Terminal.restoreArmed = 1;
+    HoldResizeSignal(true);
     return true;
 }
 
@@ -247,6 +259,7 @@ void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow,
     if (width != Terminal.width || height != Terminal.height) Terminal.renderer.shown = {};
     Terminal.width = width;
     Terminal.height = height;
+    Terminal.renderer.terminalColumns = width;
     terminal::AppendFrame(Terminal.renderer, cells, rows, cursorColumn - 1, cursorRow - 1, cursorVisible);
     SendFrame();
     KeepRegionReset();
@@ -260,6 +273,7 @@ void CloseDisplay() {
     if (!Terminal.open) return;
     Terminal.restoreArmed = 0;
     Terminal.open = false;
+    HoldResizeSignal(false);
     if (Terminal.entered) {
         std::string leave = terminal::RegionReset(Terminal.renderer) + Terminal.leave;
         WriteAll(leave.data(), leave.size());
@@ -301,8 +315,7 @@ void RestoreTerminalNow() {
 // present draws everything again.
 void ShowSizeNeeded(int width, int height) {
     if (!Terminal.open) return;
-    std::string line =
-        "The terminal must be at least 80x24; it is " + std::to_string(width) + "x" + std::to_string(height);
+    std::string line = "The terminal must be at least 80x24";
     if (line.size() > static_cast<size_t>(std::max(width, 1))) line.resize(std::max(width, 1));
     const Capabilities& caps = Terminal.renderer.capabilities;
     std::string& out = Terminal.renderer.out;
@@ -318,20 +331,17 @@ void ShowSizeNeeded(int width, int height) {
     platform::SendFrame();
 }
 
-// Draws the last present again on a terminal cleared first, or the line that
-// asks for a larger one.
-void RepaintScreen() {
-    if (!Terminal.open || Terminal.last.empty()) return;
+// Takes the terminal's new size, or says on one centred line how large it
+// must be while it is too small.
+bool FollowTerminalSize() {
     int width = 0, height = 0;
     platform::TerminalSize(width, height);
     if (width < platform::Columns || height < platform::MinimumRows) {
         ShowSizeNeeded(width, height);
-        return;
+        return false;
     }
-    Terminal.renderer.shown = {};
-    std::vector<platform::Cell> last = Terminal.last;
-    platform::PresentScreen(last.data(), static_cast<int>(last.size() / platform::Columns),
-                            Terminal.lastColumn, Terminal.lastRow, Terminal.lastCursorVisible);
+    Terminal.renderer.shown = {};  // the next present draws every cell
+    return true;
 }
 
 // True when nl_langinfo names the locale's character set UTF-8.

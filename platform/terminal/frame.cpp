@@ -120,15 +120,16 @@ std::string Expanded(const char* capability, int first, int second = 0) {
     return text;
 }
 
-// Makes the terminal draw in the look. Video attributes cannot be turned off
-// one by one: losing one means all off and the rest set again.
+// Makes the terminal draw in the look. Video attributes and colours cannot
+// be turned off one by one: losing one means all off and the rest set again.
 void SetLook(Frame& frame, const Look& look) {
     ShownScreen& shown = frame.renderer.shown;
     const Capabilities& caps = frame.renderer.capabilities;
     std::string& out = frame.renderer.out;
     if (shown.lookKnown && shown.look == look) return;
     if (!shown.lookKnown || (shown.look.bold && !look.bold) || (shown.look.underline && !look.underline) ||
-        (shown.look.reverse && !look.reverse)) {
+        (shown.look.reverse && !look.reverse) || (shown.look.fore >= 0 && look.fore < 0) ||
+        (shown.look.back >= 0 && look.back < 0)) {
         AppendCapability(out, caps.attributesOff);
         shown.look = Look{};
         shown.lookKnown = true;
@@ -153,11 +154,21 @@ bool ErasesAs(const Frame& frame, const Look& look) {
     return look.back < 0 || frame.renderer.capabilities.backColourErase;
 }
 
+// Sets the look whole lines are erased in: the attribute's, or on a terminal
+// wider than the grid the terminal's own, which its columns past the grid keep.
+void SetEraseLook(Frame& frame, uint8_t attribute) {
+    if (frame.renderer.terminalColumns == Columns) {
+        SetLook(frame, LookFor(frame, attribute));
+    } else {
+        SetLook(frame, Look{});
+    }
+}
+
 // Records rows as erased in the attribute's look, or as not known when an
 // erase does not show as spaces in it.
 void RecordErased(Frame& frame, int firstRow, int lastRow, uint8_t attribute) {
     ShownScreen& shown = frame.renderer.shown;
-    bool known = ErasesAs(frame, LookFor(frame, attribute));
+    bool known = frame.renderer.terminalColumns == Columns && ErasesAs(frame, LookFor(frame, attribute));
     Cell blank{' ', attribute};
     uint64_t hash = RowHash(std::vector<Cell>(Columns, blank).data());
     for (int row = firstRow; row <= lastRow; ++row) {
@@ -293,13 +304,21 @@ void SendRowChanges(Frame& frame, int row) {
     const Look tailLook = LookFor(frame, line[Columns - 1].attribute);
     for (int column = 0; column < Columns; ++column) {
         if (CellShown(frame, row, column)) continue;
-        if (column >= tail && caps.clearToLineEnd && ErasesAs(frame, tailLook)) {
+        // On a wider terminal only erasing a count of cells keeps to the
+        // grid; erasing to the line's end would colour the rest too.
+        const bool wider = frame.renderer.terminalColumns != Columns;
+        if (column >= tail && (wider ? caps.eraseCharacters : caps.clearToLineEnd) &&
+            ErasesAs(frame, tailLook)) {
             int changed = 0;
             for (int c = column; c < Columns; ++c) changed += !CellShown(frame, row, c);
-            if (changed > 3) {
+            if (changed > 5) {
                 MoveTo(frame, row, column);
                 SetLook(frame, tailLook);
-                AppendCapability(frame.renderer.out, caps.clearToLineEnd);
+                if (wider) {
+                    AppendParameterised(frame.renderer.out, caps.eraseCharacters, Columns - column);
+                } else {
+                    AppendCapability(frame.renderer.out, caps.clearToLineEnd);
+                }
                 std::fill_n(frame.renderer.shown.cells.begin() + row * Columns + column, Columns - column,
                             Cell{' ', line[Columns - 1].attribute});
                 return;
@@ -423,7 +442,7 @@ bool ScrollLines(Frame& frame, int top, int bottom, int by) {
     if (!canIndex && !canDelete) return false;
     const int firstNew = by > 0 ? bottom - count + 1 : top;
     const uint8_t fill = GridCell(frame, firstNew, Columns - 1).attribute;
-    SetLook(frame, LookFor(frame, fill));
+    SetEraseLook(frame, fill);
     const auto remove = [&](int row) {
         MoveTo(frame, row, 0);
         AppendRepeated(out, caps.deleteLine, caps.deleteLines, count);
@@ -479,7 +498,7 @@ void ClearScreen(Frame& frame) {
     shown.rowHashes.assign(frame.rows, 0);
     shown.rowKnown.assign(frame.rows, 0);
     if (frame.renderer.capabilities.scrollRegion) SetRegion(frame, 0, frame.rows - 1);
-    SetLook(frame, LookFor(frame, fill));
+    SetEraseLook(frame, fill);
     AppendCapability(frame.renderer.out, frame.renderer.capabilities.clearScreen);
     shown.cursorRow = shown.cursorColumn = 0;
     RecordErased(frame, 0, frame.rows - 1, fill);
@@ -531,6 +550,7 @@ Capabilities ReadCapabilities(bool colourWanted) {
     caps.deleteLine = StringCapability("dl1");
     caps.deleteLines = StringCapability("dl");
     caps.clearToLineEnd = StringCapability("el");
+    caps.eraseCharacters = StringCapability("ech");
     caps.clearScreen = StringCapability("clear");
     caps.attributesOff = StringCapability("sgr0");
     caps.foreground = StringCapability("setaf");

@@ -29,7 +29,8 @@ struct Capabilities {
     const char* insertLines = nullptr;
     const char* deleteLine = nullptr;
     const char* deleteLines = nullptr;
-    const char* clearToLineEnd = nullptr;  // el
+    const char* clearToLineEnd = nullptr;   // el
+    const char* eraseCharacters = nullptr;  // ech
     const char* clearScreen = nullptr;
     const char* attributesOff = nullptr;  // sgr0
     const char* foreground = nullptr;     // setaf
@@ -96,7 +97,8 @@ struct Renderer {
     Capabilities capabilities;
     GlyphTable glyphs;
     ShownScreen shown;
-    std::string out;  // the frame's bytes
+    std::string out;           // the frame's bytes
+    int terminalColumns = 80;  // erasing to the line's end reaches this far
 };
 
 // Appends to out the bytes that make the terminal show the grid (rows x 80

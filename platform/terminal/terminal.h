@@ -1,6 +1,6 @@
 // What the files of the terminal backend share among themselves: the glyph a
-// byte shows as, the restore a signal handler makes, the size line and repaint
-// after the terminal changed its size, and the start of the key reader.
+// byte shows as, the restore a signal handler makes, the size followed after
+// the terminal changed it, and the start of the key reader.
 #pragma once
 #include <cstdint>
 
@@ -21,8 +21,10 @@ void RestoreTerminalNow();
 // x height now); the next present draws everything again.
 void ShowSizeNeeded(int width, int height);
 
-// Draws everything shown at the last present afresh (the terminal was resized).
-void RepaintScreen();
+// Follows the terminal's new size: true when it is at least 80x24, the rows
+// answered by DisplayRows then and every cell drawn at the next present; false
+// while it is smaller, with the line of ShowSizeNeeded shown.
+bool FollowTerminalSize();
 
 // Starts reading keys in the modes the display has set: finds the run-time
 // codes of the Ctrl cursor keys and the common sequences the description lacks.

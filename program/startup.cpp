@@ -1,7 +1,7 @@
-// The spine of the viewer: program entry with the layers' initialisation,
-// start-up, the command loop with its two key tables, the quit question and the
-// shutdown that gives the terminal back as it was found.
-#include "viewer/startup.h"
+// The spine of the program: program entry with the layers' initialisation,
+// start-up, the command loop with its two key tables and the quit question. It
+// sits above the folders of the commands it calls; none of them includes it.
+#include "program/startup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +20,7 @@
 #include "screen/saved_windows.h"
 #include "screen/video.h"
 #include "viewer/display.h"
+#include "viewer/prompts.h"
 #include "viewer/status_bar.h"
 #include "viewer/window.h"
 
@@ -80,9 +81,9 @@ void DispatchPlainKey(uint8_t code) {
         case 'F': FindText(); break;
         case 'R':
             if (!Search.SearchText.empty()) {
-                Viewer.RepeatSearch = true;
+                Search.RepeatSearch = true;
                 FindText();
-                Viewer.RepeatSearch = false;
+                Search.RepeatSearch = false;
             }
             break;
         case 'T': break;  // send to file, with OutputPermission 2: not built yet
@@ -113,7 +114,7 @@ void DispatchPlainKey(uint8_t code) {
 // Program entry: the layers in their order, then start-up, the command loop
 // and the shutdown. Returns the exit code.
 int RunViewer(int argc, char** argv) {
-    Viewer.Parameters.assign(argv + std::min(argc, 1), argv + argc);  // argc is 0 when run without a name
+    Display.Parameters.assign(argv + std::min(argc, 1), argv + argc);  // argc is 0 when run without a name
     std::set_new_handler(OutOfMemory);
     std::string error;
     if (!platform::OpenDisplay(error)) {
@@ -132,7 +133,7 @@ int RunViewer(int argc, char** argv) {
 // Prepares the display, the colours, the manuscript and the help file, and
 // shows the section menu or the first page.
 void StartUp() {
-    Viewer.StartupAttribute = TextAttribute();
+    Display.StartupAttribute = TextAttribute();
     SetUpDisplay();
     Search.SearchGlobal = true;
     UseManuscript(Manuscript.areas);
@@ -149,13 +150,13 @@ void StartUp() {
         Colours.FoundColour = MakeAttribute(0, 7);
         Colours.MessageColour = MakeAttribute(15, 0);
     }
-    Viewer.HelpFilePath = FindHelpFile();
-    Viewer.HelpFileFound = !Viewer.HelpFilePath.empty();
+    HelpFile.HelpFilePath = FindHelpFile();
+    HelpFile.HelpFileFound = !HelpFile.HelpFilePath.empty();
     FillRect(1, 1, ScreenColumns, Video.ScreenRows, 7, 0, ' ');
     HideCursor();
     Window.TopLine = 1;
     Menu.MenuSelection = 1;
-    Viewer.MarginText.assign(std::min<size_t>(LeftMargin(), MarginCapacity), ' ');
+    Window.MarginText.assign(std::min<size_t>(LeftMargin(), MarginCapacity), ' ');
     PrepareSectionTitles();
     if (SectionTitleCount() >= 2) {
         ShowSectionMenu();
@@ -169,13 +170,13 @@ void StartUp() {
 void CommandLoop() {
     bool quit = false;
     while (!quit) {
-        Viewer.CommandKey = UpperCaseKey(ReadCommandKey());
+        Viewer.CommandKey = UpperCaseKey(ReadKeyRedrawing(ShowPageAndBars));
         if (Keyboard.ExtendedKey && Viewer.CommandKey == keys::F10) {
             Viewer.CommandKey = 'M';
             Keyboard.ExtendedKey = false;
-        } else if (Viewer.RepeatOnEnter) {
-            Viewer.RepeatOnEnter = !Keyboard.ExtendedKey && Viewer.CommandKey == keys::Enter;
-            if (Viewer.RepeatOnEnter) Viewer.CommandKey = 'R';
+        } else if (Search.RepeatOnEnter) {
+            Search.RepeatOnEnter = !Keyboard.ExtendedKey && Viewer.CommandKey == keys::Enter;
+            if (Search.RepeatOnEnter) Viewer.CommandKey = 'R';
         }
         const bool extended = Keyboard.ExtendedKey;  // the command may read keys of its own
         if (extended) {
@@ -190,14 +191,14 @@ void CommandLoop() {
 
 // Esc without a section menu: asks whether to end the program, Y the default.
 void AskToQuit() {
-    MoveCursor(1, Video.ScreenRows);
-    SetTextAttribute(MakeAttribute(7, 0));
-    WriteAtCursor("  Quit? (Y/N) Y  ");
-    MoveCursor(CursorColumn() - 3, Video.ScreenRows);
-    ShowCursor();
+    constexpr std::string_view Question = "  Quit? (Y/N) Y  ";
+    DrawQuestion(MakeAttribute(7, 0), Question, 3);
     uint8_t key;
     do {
-        key = UpperCaseKey(ReadCommandKey());
+        key = UpperCaseKey(ReadKeyRedrawing([&] {
+            ShowPageAndBars();
+            DrawQuestion(MakeAttribute(7, 0), Question, 3);
+        }));
     } while (key != keys::Enter && key != keys::Esc && key != 'N' && key != 'Y');
     if (key == keys::Enter || key == 'Y') {
         Shutdown();
@@ -205,16 +206,6 @@ void AskToQuit() {
     }
     HideCursor();
     ShowStatusBar();
-}
-
-// Gives the screen back: blinking, cursor, the attribute found at start, a
-// cleared screen, and the terminal as it was found.
-void Shutdown() {
-    RestoreBlink(Display.AdapterClass);
-    ShowCursor();
-    SetTextAttribute(Viewer.StartupAttribute);
-    ClearConsole();
-    platform::CloseDisplay();
 }
 
 }  // namespace quire
