@@ -38,6 +38,9 @@ void AddResize(int rows);
 // What the viewer wrote with WriteConsoleLine, each line ended by '\n'.
 const std::string& ConsoleOutput();
 
+// The texts of PauseAfterProgram, each line ended by '\n'.
+const std::string& PausePrompts();
+
 // Milliseconds spent in Pause since Reset.
 int PausedMilliseconds();
 
