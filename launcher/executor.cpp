@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/cp437.h"
 #include "platform/process.h"
 
 namespace quire {
@@ -62,11 +63,11 @@ std::vector<std::string> SplitArguments(std::string_view commandTail) {
     return arguments;
 }
 
-// Looks the name up as the line writes it, then in lower case, and runs what
-// it finds. A file found that may not be run counts over a name not found. An
+// Looks the name (code page 437) up as the line writes it, then in lower case,
+// and runs what it finds. A file found that may not be run counts over a name not found. An
 // empty name starts nothing and leaves ExecResult at 2.
 void SwapExec(std::string_view programName, std::string_view commandTail, bool) {
-    std::string name(programName);
+    std::string name = platform::LocaleFromCp437(programName);
     platform::FoundProgram found = platform::FindProgram(name);
     if (const std::string lower = LowerCaseText(name); found.error != 0 && lower != name) {
         platform::FoundProgram second = platform::FindProgram(lower);
@@ -82,13 +83,15 @@ void SwapExec(std::string_view programName, std::string_view commandTail, bool) 
     RunDirect(found.path, name, commandTail);
 }
 
-// Starts the program at path, with programName as its own name, and waits for
-// it. The file was there a moment ago, so an ENOENT from the start means that
+// Starts the program at path, with programName (already in the locale's
+// encoding) as its own name, and waits for it; the arguments are code page 437
+// and go to the child in the locale's encoding. The file was there a moment ago, so an ENOENT from the start means that
 // something it needs (a script's interpreter) is missing: it counts as a
 // failure of the start, not as a program not found.
 void RunDirect(const std::string& path, std::string_view programName, std::string_view commandTail) {
     std::vector<std::string> arguments{std::string(programName)};
-    for (std::string& argument : SplitArguments(commandTail)) arguments.push_back(std::move(argument));
+    for (const std::string& argument : SplitArguments(commandTail))
+        arguments.push_back(platform::LocaleFromCp437(argument));
     const int error = platform::RunProgram(path, arguments);
     Executor.ExecResult = error == ENOENT ? exec::Failed : ResultOf(error);
 }

@@ -3,6 +3,7 @@
 // child untouched, and the signals around the child.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <vector>
@@ -93,6 +94,21 @@ TEST_F(SwapExecTest, TheTailReachesTheProgramLiterallyWithoutAShell) {
     EXPECT_EQ(Executor.ExecResult, exec::Started);
     EXPECT_EQ(Recorded("args"), "*\n$HOME\n;\necho\n`id`\ntwo words\n'single'\n|\n>out\n");
     EXPECT_FALSE(std::filesystem::exists(directory_ / "out"));
+}
+
+TEST_F(SwapExecTest, NamesAndArgumentsGoToTheSystemInTheLocalesEncoding) {
+    PutRecorder("caf\u00e9");  // the file is named in UTF-8
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        ASSERT_NE(std::setlocale(LC_CTYPE, locale), nullptr) << locale;
+        std::filesystem::remove(directory_ / "caf\u00e9.ran");
+        SwapExec("caf\x82", "r\x82sum\x82 \x01", false);
+        const bool utf8 = std::string(locale) == "C.UTF-8";
+        EXPECT_EQ(Executor.ExecResult, utf8 ? exec::Started : exec::NotFound) << locale;
+        if (utf8) {
+            EXPECT_EQ(Recorded("caf\u00e9"), "r\u00e9sum\u00e9\n\x01\n");
+        }
+    }
+    std::setlocale(LC_CTYPE, "C");
 }
 
 int Interrupts = 0;
