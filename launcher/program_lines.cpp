@@ -89,14 +89,16 @@ void ShowSelectPrompt() {
 }
 
 // Draws the choice afresh at the screen's size now: the page, the prompt and
-// the highlight, which moves to the first program line when its own has left
-// the window. False when no program line is left on the screen.
+// the highlight, which stays on its line, or moves to the first program line
+// when its own has left the window. False when no program line is left on
+// the screen.
 bool RedrawChoice() {
     ShowStatusBar();
     RedrawPage();
     if (CountProgramLines() == 0) return false;
     ShowSelectPrompt();
-    if (ProgramLines.Current > LastWindowLine()) ProgramLines.Current = Window.TopLine - 1;
+    int& current = ProgramLines.Current;
+    current = current > LastWindowLine() ? Window.TopLine - 1 : current - 1;  // the step lands on it
     MoveSelection(Direction::Forward);
     return true;
 }

@@ -155,6 +155,19 @@ TEST_F(ProgramLinesTest, TheChoiceMovesAndWrapsOnRowsTwoToTheLast) {
     }
 }
 
+TEST_F(ProgramLinesTest, TheChoiceIsDrawnAgainWhenTheTerminalChangesItsSize) {
+    std::vector<std::string> lines = NumberedLines(40);
+    lines[0] = "[X:first]";
+    lines[9] = "[X:middle]";
+    lines[20] = "[X:last]";
+    Show(lines);
+    PressExtended(keys::Down);
+    headless::AddResize(25);
+    PressXUntilKeysRunOut();
+    EXPECT_EQ(RowsIn(MakeAttribute(0, 3)), std::vector<int>{11}) << "the highlight stays on its line";
+    EXPECT_EQ(AttributeAt(1, 25), MakeAttribute(14, 4));
+}
+
 TEST_F(ProgramLinesTest, EnterOrXRunsTheHighlightedLine) {
     PutRecorder("first");
     PutRecorder("second");
