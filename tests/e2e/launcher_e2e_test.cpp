@@ -23,7 +23,8 @@ constexpr std::string_view ReturnPrompt = "Press any key to return to text viewe
 
 // A viewer bound with the lines, in a scratch directory with a bin/ of scripts.
 struct Scene {
-    explicit Scene(const std::vector<std::string>& lines) : viewer(test::BuildAreas(test::TextManuscript(lines))) {
+    explicit Scene(const std::vector<std::string>& lines)
+        : viewer(test::BuildAreas(test::TextManuscript(lines))) {
         std::filesystem::create_directory(Dir() / "bin");
     }
 
@@ -38,7 +39,8 @@ struct Scene {
 
     // A script that writes its arguments, one a line, to <name>.ran.
     void PutRecorder(const std::string& name, const std::string& below = "bin") const {
-        PutScript(below + "/" + name, "printf '%s\\n' \"$@\" > '" + (Dir() / (name + ".ran")).string() + "'\n");
+        PutScript(below + "/" + name,
+                  "printf '%s\\n' \"$@\" > '" + (Dir() / (name + ".ran")).string() + "'\n");
     }
 
     // What a file in the directory holds, or "(none)".
@@ -62,9 +64,7 @@ struct Scene {
 };
 
 // True when the return prompt stands centred on the next-to-last row.
-bool ShowsReturnPrompt(const e2e::Session& s) {
-    return s.RowText(s.Rows() - 1).find(ReturnPrompt) == 21;
-}
+bool ShowsReturnPrompt(const e2e::Session& s) { return s.RowText(s.Rows() - 1).find(ReturnPrompt) == 21; }
 
 TEST(LauncherEndToEnd, OneProgramLineRunsAtOnceAndTheViewerComesBackWhole) {
     Scene scene({"Before the program line", "[X:REC one \"two three\"]Press X to run it", "After it"});
@@ -77,6 +77,7 @@ TEST(LauncherEndToEnd, OneProgramLineRunsAtOnceAndTheViewerComesBackWhole) {
     quire.Type('x');
     ASSERT_TRUE(quire.WaitFor(ShowsReturnPrompt)) << quire.ScreenText();
     EXPECT_FALSE(quire.AltScreen()) << "the child's screen is the normal one";
+    EXPECT_TRUE(quire.CursorVisible());
     EXPECT_TRUE(quire.Contains("Executing REC")) << quire.ScreenText();
     EXPECT_EQ(quire.Cell(22, 24).fore, Ansi(14));
     EXPECT_EQ(quire.Cell(22, 24).back, Ansi(0));
@@ -158,8 +159,9 @@ TEST(LauncherEndToEnd, TheCurrentDirectoryCountsOnlyWhenPathNamesIt) {
     ASSERT_TRUE(quire.WaitForText("Select program")) << quire.ScreenText();
     quire.Press(VTERM_KEY_DOWN);
     quire.Press(VTERM_KEY_ENTER);
-    ASSERT_TRUE(quire.WaitFor([&](const e2e::Session& s) { return ShowsKeyHints(s) && scene.Read("here.ran") != "(none)"; }))
-        << quire.ScreenText();
+    ASSERT_TRUE(quire.WaitFor([&](const e2e::Session& s) {
+        return ShowsKeyHints(s) && scene.Read("here.ran") != "(none)";
+    })) << quire.ScreenText();
     EXPECT_EQ(scene.Read("here.ran"), "\n");
 }
 
@@ -178,7 +180,8 @@ TEST(LauncherEndToEnd, TheTailReachesTheProgramLiterally) {
 
 TEST(LauncherEndToEnd, CtrlCEndsTheChildAndTheViewerCarriesOn) {
     Scene scene({"[X:slow]"});
-    scene.PutScript("bin/slow", "echo child started\nsleep 5\necho > '" + (scene.Dir() / "finished").string() + "'\n");
+    scene.PutScript("bin/slow",
+                    "echo child started\nsleep 5\necho > '" + (scene.Dir() / "finished").string() + "'\n");
     e2e::Session quire(scene.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
     quire.Type('x');

@@ -1,6 +1,8 @@
 // Running a named program: the command tail split into arguments, the look-up
 // along PATH with every outcome as its ExecResult, arguments that reach the
 // child untouched, and the signals around the child.
+#include "launcher/executor.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -8,7 +10,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "launcher/executor.h"
 #include "tests/launcher/launcher_fixture.h"
 
 namespace quire::test {
@@ -118,8 +119,10 @@ void CountInterrupt(int) { ++Interrupts; }
 TEST_F(SwapExecTest, CtrlCReachesTheChildOnlyAndTheViewersHandlerComesBack) {
     // The child sends SIGINT to the viewer and to itself, as Ctrl-C sends it
     // to both: it dies by it (no "survived"), the viewer does not notice.
-    PutFile("bin/interrupt", "#!/bin/sh\nkill -INT $PPID $$\necho survived > '" + (directory_ / "survived").string() + "'\n");
-    struct sigaction counting {}, previous {};
+    PutFile("bin/interrupt",
+            "#!/bin/sh\nkill -INT $PPID $$\necho survived > '" + (directory_ / "survived").string() + "'\n");
+    struct sigaction counting {
+    }, previous{};
     counting.sa_handler = CountInterrupt;
     sigaction(SIGINT, &counting, &previous);
     Interrupts = 0;

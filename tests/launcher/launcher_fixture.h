@@ -13,9 +13,10 @@
 namespace quire::test {
 
 class LauncherTest : public ViewerTest {
-protected:
+  protected:
     // Writes a file with the text and the mode, in the test's directory or below it.
-    std::filesystem::path PutFile(const std::filesystem::path& name, const std::string& text, mode_t mode = 0755) {
+    std::filesystem::path PutFile(const std::filesystem::path& name, const std::string& text,
+                                  mode_t mode = 0755) {
         std::filesystem::path path = directory_ / name;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << text;
@@ -26,7 +27,8 @@ protected:
     // A script in bin/ (on PATH) that writes its arguments, one a line, to
     // the file of its own name in the test's directory.
     std::filesystem::path PutRecorder(const std::string& name, const std::filesystem::path& below = "bin") {
-        return PutFile(below / name, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (directory_ / (name + ".ran")).string() + "'\n");
+        return PutFile(below / name, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
+                                         (directory_ / (name + ".ran")).string() + "'\n");
     }
 
     // What a recorder wrote, or "(did not run)".

@@ -1,13 +1,14 @@
 // Program lines and the X command: the markup read into name, tail and
 // options, which lines count, the choice's keys and wrap on the screen, and
 // the run with its texts, its return prompt and the screen drawn afresh.
+#include "launcher/program_lines.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "launcher/executor.h"
-#include "launcher/program_lines.h"
 #include "manuscript/decode.h"
 #include "platform/headless/headless.h"
 #include "screen/video.h"
@@ -37,7 +38,7 @@ TEST(ParseProgramLine, NameTailAndOptions) {
         {"[X:prog  a  b ]rest", "PROG", "prog", "a  b ", false, false},
         {"[X: prog]", "", "", "prog", false, false},
         {"[X:Run.sh x]", "RUN.SH", "Run.sh", "x", false, false},
-        {"[X:]]", "]", "]", "", false, false},  // the first character of a command is never the bracket
+        {"[X:]]", "]", "]", "", false, false},     // the first character of a command is never the bracket
         {"[X -P prog]", "", "", "", true, false},  // no ":": no command
         {"[X -P:prog", "", "", "", true, false},   // no "]": no command
         {"[X:]", "", "", "", false, false},
@@ -55,7 +56,7 @@ TEST(ParseProgramLine, NameTailAndOptions) {
 }
 
 class ProgramLinesTest : public LauncherTest {
-protected:
+  protected:
     // The lines, drawn with both bars on a display of rows rows.
     void Show(const std::vector<std::string>& lines, int rows = 25, bool colour = true) {
         ShowContent(TextManuscript(lines), rows, colour);
@@ -88,14 +89,15 @@ TEST_F(ProgramLinesTest, WhichLinesAreProgramLines) {
         " [X:prog]",
         "image",
     });
-    content.lines[6] = encode::EncodeScreenImageLine(ScreenImageForm::Esc, std::vector<encode::ImageRun>{
-                                                                               {0x07, '[', 1}, {0x07, 'X', 1},
-                                                                               {0x07, ':', 1}, {0x07, 'p', 1},
-                                                                               {0x07, ']', 1}});
+    content.lines[6] = encode::EncodeScreenImageLine(
+        ScreenImageForm::Esc,
+        std::vector<encode::ImageRun>{
+            {0x07, '[', 1}, {0x07, 'X', 1}, {0x07, ':', 1}, {0x07, 'p', 1}, {0x07, ']', 1}});
     Load(content);
     const std::vector<bool> expected = {true, false, false, false, false, false, false, false};
     for (int line = 1; line <= 8; ++line)
-        EXPECT_EQ(IsProgramLine(line), expected[line - 1]) << "line " << line << " [" << PlainLine(line, true).view() << "]";
+        EXPECT_EQ(IsProgramLine(line), expected[line - 1])
+            << "line " << line << " [" << PlainLine(line, true).view() << "]";
 }
 
 TEST_F(ProgramLinesTest, NoProgramLineOnTheScreenDoesNothing) {
@@ -126,7 +128,7 @@ TEST_F(ProgramLinesTest, TheChoiceMovesAndWrapsOnRowsTwoToTheLast) {
             const std::vector<Step> steps = {{0, 2},
                                              {keys::Down, 11},
                                              {keys::Right, rows - 1},
-                                             {keys::Down, 2},  // wraps to the first
+                                             {keys::Down, 2},       // wraps to the first
                                              {keys::Up, rows - 1},  // wraps to the last
                                              {keys::Left, 11},
                                              {keys::PgDn, 11}};  // other extended keys do nothing
@@ -137,7 +139,8 @@ TEST_F(ProgramLinesTest, TheChoiceMovesAndWrapsOnRowsTwoToTheLast) {
                 PressKey('Q');  // no meaning here
                 PressXUntilKeysRunOut();
                 EXPECT_EQ(RowsIn(bar), std::vector<int>{steps[n].row}) << where << ", step " << n;
-                EXPECT_EQ(RowText(rows), " Select program to execute with arrow keys, Press Enter or X to execute, or Esc ")
+                EXPECT_EQ(RowText(rows),
+                          " Select program to execute with arrow keys, Press Enter or X to execute, or Esc ")
                     << where;
                 EXPECT_EQ(AttributeAt(1, rows), colour ? MakeAttribute(14, 4) : MakeAttribute(0, 7)) << where;
                 EXPECT_EQ(RowText(steps[n].row), shown) << where << ": the row keeps its characters";
@@ -223,7 +226,8 @@ TEST_F(ProgramLinesTest, TheViewerTakesTheSizeTheTerminalHasAfterTheChild) {
         SelectProgram();
         EXPECT_EQ(Video.ScreenRows, after) << before << " to " << after;
         EXPECT_EQ(RowText(after), bottom) << before << " to " << after;
-        EXPECT_EQ(RowText(after - 1), Row({{1, "Line " + std::to_string(after - 2)}})) << before << " to " << after;
+        EXPECT_EQ(RowText(after - 1), Row({{1, "Line " + std::to_string(after - 2)}}))
+            << before << " to " << after;
     }
 }
 
