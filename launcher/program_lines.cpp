@@ -111,19 +111,18 @@ std::optional<int> ChooseProgramLine() {
     MoveSelection(Direction::Forward);
     for (;;) {
         const uint8_t code = ReadCommandKey();
-        if (Keyboard.ExtendedKey) {
+        if (IsResize(code)) {
+            if (!RedrawChoice()) return std::nullopt;
+        } else if (Keyboard.ExtendedKey) {
             switch (code) {
                 case keys::Up:
                 case keys::Left: MoveSelection(Direction::Backward); break;
                 case keys::Down:
                 case keys::Right: MoveSelection(Direction::Forward); break;
-                case keys::Resize:
-                    if (!RedrawChoice()) return std::nullopt;
-                    break;
                 default: break;
             }
-            continue;
         }
+        if (Keyboard.ExtendedKey) continue;
         const uint8_t key = UpperCaseKey(code);
         if (key == keys::Enter || key == 'X') return ProgramLines.Current;
         if (key == keys::Esc) return std::nullopt;
@@ -161,11 +160,8 @@ void ShowStartFailure(const std::string& programName) {
 // Shows the failure and waits for a key, drawing it afresh when the terminal
 // changes its size.
 void ReportStartFailure(const std::string& programName) {
-    uint8_t code;
-    do {
-        ShowStartFailure(programName);
-        code = ReadCommandKey();
-    } while (Keyboard.ExtendedKey && code == keys::Resize);
+    ShowStartFailure(programName);
+    ReadKeyRedrawing([&] { ShowStartFailure(programName); });
 }
 
 }  // namespace

@@ -159,16 +159,45 @@ TEST_F(ProgramLinesTest, TheChoiceMovesAndWrapsOnRowsTwoToTheLast) {
 }
 
 TEST_F(ProgramLinesTest, TheChoiceIsDrawnAgainWhenTheTerminalChangesItsSize) {
-    std::vector<std::string> lines = NumberedLines(40);
+    std::vector<std::string> lines = NumberedLines(60);
     lines[0] = "[X:first]";
     lines[9] = "[X:middle]";
-    lines[20] = "[X:last]";
-    Show(lines);
-    PressExtended(keys::Down);
+    lines[39] = "[X:far]";
+    struct Case {
+        int before, downs, after;
+        int row;  // the highlight's row after the resize; 0: the choice ended
+    };
+    const std::vector<Case> cases = {
+        {25, 1, 25, 11},  // same size: the highlight stays on its line
+        {25, 1, 50, 11},  // larger: still on its line, line 40 now on the screen too
+        {50, 2, 25, 2},   // line 40 has left the window: the first program line
+        {50, 1, 24, 11},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.before) + " to " + std::to_string(c.after) + " rows";
+        Show(lines, c.before);
+        for (int n = 0; n < c.downs; ++n) PressExtended(keys::Down);
+        headless::AddResize(c.after);
+        PressXUntilKeysRunOut();
+        EXPECT_EQ(Video.ScreenRows, c.after) << what;
+        EXPECT_EQ(RowsIn(MakeAttribute(0, 3)), std::vector<int>{c.row}) << what;
+        EXPECT_EQ(AttributeAt(1, c.after), MakeAttribute(14, 4))
+            << what << ": the prompt on the new bottom row";
+        EXPECT_EQ(RowText(c.after - 1).substr(0, 7), "Line " + std::to_string(c.after - 2)) << what;
+    }
+    // Shrunk until no program line is left on the screen: the choice ends
+    // without running anything, the page drawn at the new size.
+    std::vector<std::string> low = NumberedLines(60);
+    low[39] = "[X:far]";
+    low[44] = "[X:farther]";
+    Show(low, 25);
+    const std::string bottom = RowText(25);
+    Show(low, 50);
     headless::AddResize(25);
-    PressXUntilKeysRunOut();
-    EXPECT_EQ(RowsIn(MakeAttribute(0, 3)), std::vector<int>{11}) << "the highlight stays on its line";
-    EXPECT_EQ(AttributeAt(1, 25), MakeAttribute(14, 4));
+    SelectProgram();
+    EXPECT_EQ(headless::ConsoleOutput(), "");
+    EXPECT_EQ(RowText(25), bottom);
+    EXPECT_EQ(RowsIn(MakeAttribute(0, 3)), std::vector<int>{});
 }
 
 TEST_F(ProgramLinesTest, EnterOrXRunsTheHighlightedLine) {
@@ -244,12 +273,15 @@ TEST_F(ProgramLinesTest, FailuresAreToldOnRowTenAndWaitForAKey) {
     };
     for (const Case& c : cases) {
         Show({c.line, "Line 2"});
+        headless::AddResize(30);  // no key: the text stays, at the new size
         PressXUntilKeysRunOut();  // waiting for the key under the text
         const int column = CentredColumn(1, 80, static_cast<int>(c.row10.size()));
         EXPECT_EQ(RowText(10), Row({{column, c.row10}})) << c.line;
         EXPECT_EQ(AttributeAt(column, 10), MakeAttribute(14, 0)) << c.line;
         EXPECT_EQ(RowText(3), std::string(80, ' ')) << c.line;
-        EXPECT_EQ(AttributeAt(1, 25), MakeAttribute(7, 0)) << c.line;
+        EXPECT_EQ(Video.ScreenRows, 30) << c.line;
+        EXPECT_EQ(RowText(30), std::string(80, ' ')) << c.line;
+        EXPECT_EQ(AttributeAt(1, 30), MakeAttribute(7, 0)) << c.line;
         EXPECT_EQ(headless::PausePrompts(), "") << c.line;
 
         PressKey('k');
