@@ -49,9 +49,9 @@ authoring guide (authoring.md).
   -o FILE                the program to write; with --dump, the source to write
                          (standard output without -o, or with -o -)
   --viewer VIEWER        the viewer to copy (default: quire beside quire-bind)
-  --view SOURCE [SCHEME] bind SOURCE into a private temporary viewer and read it
-                         now, in colour scheme SCHEME; the viewer is removed
-                         when it ends, and its exit status is quire-bind's
+  --view SOURCE [SCHEME] read SOURCE now: bound into a private temporary viewer
+                         run in colour scheme SCHEME, removed once started;
+                         the viewer's exit status is quire-bind's
   --emit-areas FILE      write the 165,984 bytes of manuscript areas to FILE
   --areas FILE           bind an existing areas file unchanged, not a source
   --dump FILE            write the source of a bound program or areas file
