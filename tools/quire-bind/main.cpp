@@ -246,18 +246,19 @@ void PrintReport(const std::string& name, const BoundSource& bound, const encode
 
 // Reads and binds the source into its areas; false when it has faults.
 bool ReadAndPack(const CommandLine& line, const std::string& path, SourceBinding& binding) {
-    auto& [source, viewer, bound, areas, report] = binding;
     std::string error;
-    if (!ReadInput(path, Source, source, error)) {
+    if (!ReadInput(path, Source, binding.source, error)) {
         Fault(error);
         return false;
     }
-    const std::string& name = source.identity.name;
-    bound = ReadSource(source.bytes, {name, line.sectionsFrom, line.fold, line.keepTabs});
-    source.bytes = {};
+    const std::string& name = binding.source.identity.name;
+    BoundSource& bound = binding.bound;
+    bound = ReadSource(binding.source.bytes, {name, line.sectionsFrom, line.fold, line.keepTabs});
+    binding.source.bytes = {};
     PrintSourceFaults(bound, name);
     if (bound.errorCount > 0) error = "nothing written";
-    if (error.empty() && !encode::PackAreas(bound.content, areas, report, error)) error = name + ": " + error;
+    if (error.empty() && !encode::PackAreas(bound.content, binding.areas, binding.report, error))
+        error = name + ": " + error;
     if (!error.empty()) Fault(error);
     return error.empty();
 }
