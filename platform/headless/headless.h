@@ -39,6 +39,9 @@ void AddResize(int rows, bool typedAhead = false);
 // What the viewer wrote with WriteConsoleLine, each line ended by '\n'.
 const std::string& ConsoleOutput();
 
+// The texts of PauseAfterProgram, each line ended by '\n'.
+const std::string& PausePrompts();
+
 // Milliseconds spent in Pause since Reset.
 int PausedMilliseconds();
 

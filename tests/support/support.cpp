@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "launcher/executor.h"
+#include "launcher/program_lines.h"
 #include "manuscript/areas.h"
 #include "manuscript/decode.h"
 #include "navigation/search.h"
@@ -64,6 +66,8 @@ void FreshStart(const std::vector<uint8_t>& areas, int rows, bool colour) {
     Prompts = {};
     Viewer = {};
     HelpFile = {};
+    ProgramLines = {};
+    Executor = {};
     Menu = {};
     Search = {};
     Range = {};
