@@ -120,6 +120,12 @@ std::string Expanded(const char* capability, int first, int second = 0) {
     return text;
 }
 
+// The sequence that sets a colour, made once.
+const std::string& ColourSequence(std::array<std::string, 16>& made, const char* capability, int colour) {
+    if (made[colour].empty()) AppendParameterised(made[colour], capability, colour);
+    return made[colour];
+}
+
 // Makes the terminal draw in the look. Video attributes and colours cannot
 // be turned off one by one: losing one means all off and the rest set again.
 void SetLook(Frame& frame, const Look& look) {
@@ -137,8 +143,10 @@ void SetLook(Frame& frame, const Look& look) {
     if (look.bold && !shown.look.bold) AppendCapability(out, caps.bold);
     if (look.underline && !shown.look.underline) AppendCapability(out, caps.underline);
     if (look.reverse && !shown.look.reverse) AppendCapability(out, caps.reverse);
-    if (look.fore != shown.look.fore && look.fore >= 0) AppendParameterised(out, caps.foreground, look.fore);
-    if (look.back != shown.look.back && look.back >= 0) AppendParameterised(out, caps.background, look.back);
+    if (look.fore != shown.look.fore && look.fore >= 0)
+        out += ColourSequence(frame.renderer.foregrounds, caps.foreground, look.fore);
+    if (look.back != shown.look.back && look.back >= 0)
+        out += ColourSequence(frame.renderer.backgrounds, caps.background, look.back);
     shown.look = look;
 }
 
@@ -192,46 +200,55 @@ int RewriteCost(Frame& frame, int row, int from, int to) {
     return cost;
 }
 
-// Moves the cursor to (row, column) the cheapest way the terminal offers.
+// A capability without parameters, padding left out.
+std::string Plain(const char* capability) {
+    std::string text;
+    AppendCapability(text, capability);
+    return text;
+}
+
+// Moves the cursor to (row, column) the cheapest way the terminal offers:
+// the moves without parameters first, the others only where they can be
+// shorter (a cursor address takes 6 bytes at least), or the cells on the way
+// sent again when they show already in the current look.
 void MoveTo(Frame& frame, int row, int column) {
     ShownScreen& shown = frame.renderer.shown;
     const Capabilities& caps = frame.renderer.capabilities;
     std::string& out = frame.renderer.out;
     if (shown.cursorRow == row && shown.cursorColumn == column) return;
-    std::string best = Expanded(caps.cursorAddress, row, column);
-    if (shown.cursorRow >= 0) {
-        const auto consider = [&best](std::string candidate) {
-            if (candidate.size() < best.size()) best = std::move(candidate);
-        };
-        const int from = shown.cursorColumn;
-        if (shown.cursorRow == row) {
-            if (column == 0 && caps.carriageReturn) consider(caps.carriageReturn);
+    std::string best;  // empty: no way found yet
+    const auto consider = [&best](std::string candidate) {
+        if (!candidate.empty() && (best.empty() || candidate.size() < best.size()))
+            best = std::move(candidate);
+    };
+    const int from = shown.cursorColumn;
+    const bool sameRow = shown.cursorRow >= 0 && shown.cursorRow == row;
+    const int rewrite =
+        sameRow && column > from && column - from <= 8 ? RewriteCost(frame, row, from, column) : -1;
+    if (rewrite < 0 || rewrite > 3) {
+        if (sameRow && column == 0) consider(Plain(caps.carriageReturn));
+        // Never down from the bottom of the scroll region (row + 1 is never
+        // past the last row): a line feed there scrolls.
+        if (shown.cursorRow >= 0 && row == shown.cursorRow + 1 && shown.cursorRow != shown.regionBottom &&
+            caps.cursorDown) {
+            if (column == from) consider(Plain(caps.cursorDown));
+            if (column == 0 && caps.carriageReturn)
+                consider(Plain(caps.carriageReturn) + Plain(caps.cursorDown));
+        }
+        if (sameRow && (best.empty() || best.size() > 3)) {
             if (caps.columnAddress) consider(Expanded(caps.columnAddress, column));
             if (column > from && caps.cursorRight) consider(Expanded(caps.cursorRight, column - from));
             if (column < from && caps.cursorLeft) consider(Expanded(caps.cursorLeft, from - column));
-            if (column > from && column - from <= 8) {
-                int cost = RewriteCost(frame, row, from, column);
-                if (cost >= 0 && static_cast<size_t>(cost) < best.size()) {
-                    for (int c = from; c < column; ++c) {
-                        const Glyph& glyph = frame.renderer.glyphs[GridCell(frame, row, c).character];
-                        out.append(glyph.bytes, glyph.size);
-                    }
-                    shown.cursorColumn = column;
-                    return;
-                }
-            }
-        } else if (row == shown.cursorRow + 1 && shown.cursorRow != shown.regionBottom && caps.cursorDown) {
-            // Never from the bottom of the scroll region (row + 1 is never
-            // past the last row): a line feed there scrolls.
-            std::string down;
-            AppendCapability(down, caps.cursorDown);
-            if (column == from) consider(down);
-            if (column == 0 && caps.carriageReturn) {
-                std::string start;
-                AppendCapability(start, caps.carriageReturn);
-                consider(start + down);
-            }
         }
+        if (best.empty() || best.size() > 5) consider(Expanded(caps.cursorAddress, row, column));
+    }
+    if (rewrite >= 0 && (best.empty() || static_cast<size_t>(rewrite) < best.size())) {
+        for (int c = from; c < column; ++c) {
+            const Glyph& glyph = frame.renderer.glyphs[GridCell(frame, row, c).character];
+            out.append(glyph.bytes, glyph.size);
+        }
+        shown.cursorColumn = column;
+        return;
     }
     out += best;
     shown.cursorRow = row;

@@ -97,8 +97,9 @@ struct Renderer {
     Capabilities capabilities;
     GlyphTable glyphs;
     ShownScreen shown;
-    std::string out;           // the frame's bytes
-    int terminalColumns = 80;  // erasing to the line's end reaches this far
+    std::string out;                                       // the frame's bytes
+    int terminalColumns = 80;                              // erasing to the line's end reaches this far
+    std::array<std::string, 16> foregrounds, backgrounds;  // setaf and setab of each colour, once made
 };
 
 // Appends to out the bytes that make the terminal show the grid (rows x 80
