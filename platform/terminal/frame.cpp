@@ -385,7 +385,9 @@ std::vector<RowCost> RowCosts(Frame& frame) {
             }
         }
         costs[row].inPlace += erasable ? std::min(changedTail, 3) : changedTail;
-        costs[row].fromBlank = MoveCost + (erasable ? tail : Columns);
+        // On a wider terminal the rows a scroll brings in are not known.
+        const bool knownAfterScroll = erasable && frame.renderer.terminalColumns == Columns;
+        costs[row].fromBlank = MoveCost + (knownAfterScroll ? tail : Columns);
     }
     return costs;
 }
