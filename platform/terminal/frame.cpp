@@ -504,7 +504,8 @@ bool ScrollLines(Frame& frame, int top, int bottom, int by) {
     return true;
 }
 
-// Clears the whole terminal in the look most of the grid's blanks have.
+// Clears the whole terminal in the look most of the grid's blanks have, and
+// starts what is known of it afresh.
 void ClearScreen(Frame& frame) {
     ShownScreen& shown = frame.renderer.shown;
     std::array<int, 256> blanks{};
@@ -517,6 +518,7 @@ void ClearScreen(Frame& frame) {
     shown.rowHashes.assign(frame.rows, 0);
     shown.rowKnown.assign(frame.rows, 0);
     if (frame.renderer.capabilities.scrollRegion) SetRegion(frame, 0, frame.rows - 1);
+    if (!frame.renderer.capabilities.clearScreen) return;  // every cell is sent instead
     SetEraseLook(frame, fill);
     AppendCapability(frame.renderer.out, frame.renderer.capabilities.clearScreen);
     shown.cursorRow = shown.cursorColumn = 0;
