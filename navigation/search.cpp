@@ -72,14 +72,6 @@ void ShowSearchProgress() {
     WriteAt(13, Video.ScreenRows, Colours.MessageColour, NumberText(static_cast<uint16_t>(percent), 3) + "%");
 }
 
-// Every 80th line: true when an Esc typed meanwhile stops the search; any other
-// key is dropped.
-bool StoppedByEsc() {
-    if (!platform::KeyWaiting()) return false;
-    uint8_t code = ReadCommandKey();
-    return code == keys::Esc && !Keyboard.ExtendedKey;
-}
-
 // 1-based position of the pattern in the line, case-blind for a to z; 0 when
 // it is not there. No heap: the line is up-cased into a stack buffer.
 int MatchPosition(const PlainText& text, std::string_view pattern) {
@@ -140,7 +132,7 @@ ScanEnd ScanRange(bool repeat) {
     bool firstLine = true;
     while (Search.SearchLine <= Range.RangeLast) {
         if (!(repeat && firstLine) && Search.SearchLine % ProgressEvery == 0) {
-            if (StoppedByEsc()) return ScanEnd::Stopped;
+            if (EscTyped()) return ScanEnd::Stopped;  // looked at every 80th line
             ShowSearchProgress();
         }
         firstLine = false;

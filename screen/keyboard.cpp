@@ -19,9 +19,10 @@ namespace {
 // The longest text a field holds.
 constexpr size_t StringCapacity = 255;
 
-// True for EditableChars, the characters the field editor takes as typed text:
-// space to right brace.
-bool InEditableChars(uint8_t code) { return code >= 32 && code <= 125; }
+// True for the characters the field editor takes as typed text: space to right
+// brace, and the code page 437 letters and signs 80h to FEh that a character
+// typed beyond ASCII arrives as (so "ZÜRICH" can be searched for).
+bool InEditableChars(uint8_t code) { return (code >= 32 && code <= 125) || (code >= 0x80 && code <= 0xFE); }
 
 // The field cursor: an underline, lower on a monochrome display.
 void ShowFieldCursor() {
@@ -112,6 +113,13 @@ uint8_t ReadCommandKey() {
     const platform::KeyEvent key = platform::WaitForKey();
     Keyboard.ExtendedKey = key.extended;
     return key.code;
+}
+
+// Looks at the keyboard without waiting, for the long jobs that Esc stops.
+bool EscTyped() {
+    if (!platform::KeyWaiting()) return false;
+    const uint8_t code = ReadCommandKey();
+    return code == keys::Esc && !Keyboard.ExtendedKey;
 }
 
 // Shows the screen, then waits the given number of milliseconds.

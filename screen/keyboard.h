@@ -18,6 +18,8 @@ extern KeyboardState Keyboard;
 
 void InitKeyboard();
 uint8_t ReadCommandKey();
+// True when a key is waiting and it is Esc; another waiting key is read and dropped.
+bool EscTyped();
 // Shows the screen, then waits the given number of milliseconds.
 void PauseFor(int milliseconds);
 std::string UpperCaseText(std::string_view text);

@@ -3,6 +3,8 @@
 // and Alt-C.
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace quire {
 
@@ -30,6 +32,9 @@ void BrightBackgrounds(int adapterClass);
 void RestoreBlink(int adapterClass);
 void ApplyColourScheme(uint8_t scheme);
 void SchemeFromCommandLine();
+// A whole number as the colour parameter is read: leading blanks, an optional
+// sign, then decimal digits or "$" and hexadecimal digits, nothing after.
+std::optional<int> ReadWholeNumber(std::string_view text);
 void SetMessageColour();
 void NextColourScheme();
 

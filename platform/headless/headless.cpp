@@ -25,6 +25,7 @@ struct HeadlessState {
     std::deque<ScriptedKey> keys;
     std::string consoleOutput;
     int pausedMilliseconds = 0;
+    int bells = 0;
     int rows = 25;
     bool colour = true;
     bool displayOpen = false;
@@ -60,6 +61,9 @@ int PendingKeys() { return static_cast<int>(Headless.keys.size()); }
 // The lines written with WriteConsoleLine.
 const std::string& ConsoleOutput() { return Headless.consoleOutput; }
 
+// Times the bell sounded.
+int Bells() { return Headless.bells; }
+
 // Milliseconds spent in Pause.
 int PausedMilliseconds() { return Headless.pausedMilliseconds; }
 
@@ -89,6 +93,9 @@ bool DisplayHasColour() { return Headless.colour; }
 
 // Remembers the cursor's visibility; the grid itself stays with screen/.
 void PresentScreen(const Cell*, int, int, int, bool cursorVisible) { Headless.cursorVisible = cursorVisible; }
+
+// Counts the bell.
+void SoundBell() { ++Headless.bells; }
 
 // Closes the display.
 void CloseDisplay() { Headless.displayOpen = false; }

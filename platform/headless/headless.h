@@ -38,6 +38,9 @@ void AddResize(int rows);
 // What the viewer wrote with WriteConsoleLine, each line ended by '\n'.
 const std::string& ConsoleOutput();
 
+// Times the bell sounded since Reset.
+int Bells();
+
 // Milliseconds spent in Pause since Reset.
 int PausedMilliseconds();
 

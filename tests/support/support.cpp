@@ -15,6 +15,8 @@
 #include "navigation/search.h"
 #include "navigation/section_menu.h"
 #include "output/output_scope.h"
+#include "output/print.h"
+#include "output/send_file.h"
 #include "platform/headless/headless.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
@@ -65,6 +67,8 @@ void FreshStart(const std::vector<uint8_t>& areas, int rows, bool colour) {
     Menu = {};
     Search = {};
     Range = {};
+    Printing = {};
+    SendFile = {};
     CurrentAreas = areas;
     CurrentAreas.resize(AreasSize, ' ');
     Manuscript = {};
