@@ -146,6 +146,7 @@ bool AskScopeAndPageLength() {
 bool PrintRange() {
     for (int n = Range.RangeFirst; n <= Range.RangeLast; ++n) {
         if (EscTyped()) {
+            FlushPrinter();  // what was made so far is sent
             ShowStatusBar();
             return false;
         }
