@@ -49,10 +49,11 @@ bool MayOverwrite() {
     return key == keys::Enter || key == 'Y';
 }
 
-// "File write error", with the file finished as a failed write leaves it.
+// "File write error", the file first finished as a failed write leaves it,
+// so nothing hangs on the reader's key.
 void ReportWriteError(platform::OutputFile& file) {
-    ShowMessage("File write error");
     platform::FinishAfterFailure(file);
+    ShowMessage("File write error");
     ShowStatusBar();
 }
 

@@ -87,5 +87,28 @@ TEST_F(OutputScopeTest, EscKeepsTheRangeAndSaysCancelled) {
     EXPECT_EQ(RowText(25).substr(0, 3), " L:");
 }
 
+TEST_F(OutputScopeTest, TheOutputPermissionDecidesWhichOutputKeysWork) {
+    struct Case {
+        uint8_t permission;
+        char key;
+        const char* bottomRow;  // how it begins after the key
+    };
+    const std::string_view type = " <H>ewlett Packard";
+    const Case cases[] = {
+        {0, 'p', " L:"}, {0, 't', " L:"},           {1, 'p', type.data()}, {1, 'T', " L:"},
+        {2, 'P', type.data()}, {2, 't', Question.data()},
+    };
+    for (const Case& c : cases) {
+        encode::ManuscriptContent content = Hundred(false);
+        content.outputPermission = c.permission;
+        Load(content);
+        PressKey(static_cast<uint8_t>(c.key));
+        RunKeys();
+        const std::string expected = std::string(c.bottomRow).substr(0, 18);
+        EXPECT_EQ(RowText(25).substr(0, expected.size()), expected)
+            << "permission " << int(c.permission) << ", key " << c.key;
+    }
+}
+
 }  // namespace
 }  // namespace quire::test
