@@ -43,6 +43,15 @@ encode::ManuscriptContent TextManuscript(const std::vector<std::string>& lines) 
     return content;
 }
 
+std::string PhraseLine(int n) {
+    static const char* const words[] = {" will ", " your ", " have ", " that ",
+                                        " the ",  " you ",  " and ",  " are "};
+    std::string line;
+    int count = n % 100 < 67 ? 6 : 5;
+    for (int i = 0; i < count; ++i) line += words[(n + i * 3) % std::size(words)];
+    return line + std::to_string(n % 10);
+}
+
 std::vector<uint8_t> BuildAreas(const encode::ManuscriptContent& content) {
     std::vector<uint8_t> areas;
     encode::PackReport report;

@@ -16,6 +16,11 @@ namespace quire::test {
 // codes and prefixes), each encoded with phrases on unless content says not.
 encode::ManuscriptContent TextManuscript(const std::vector<std::string>& lines);
 
+// Line n of a full manuscript: a short line of words the phrase table
+// compresses, six or seven encoded bytes for some 30 characters, mixed so that
+// 16,800 of them fill both TextChunks.
+std::string PhraseLine(int n);
+
 // The 165,984 bytes of the content's areas; the test fails if they cannot be packed.
 std::vector<uint8_t> BuildAreas(const encode::ManuscriptContent& content);
 
