@@ -11,6 +11,7 @@
 #include "output/output_scope.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/output_file.h"
 #include "platform/printer.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
@@ -45,7 +46,9 @@ int LinesPerPage() { return Printing.PageLength - 12; }
 // Adds bytes to those sent at the next flush.
 void Send(std::string_view bytes) { Printing.pending.append(bytes); }
 
-// Sends what is waiting; a failed write ends the job.
+// Sends what is waiting; a failed write ends the job. The job's bytes go out
+// as it runs, a buffer at a time: a write for every line would cost more than
+// the whole job should (one system call for each of 16,800 lines).
 void FlushPrinter() {
     if (!Printing.pending.empty() && !Printing.writeFailed && !platform::WritePrinter(Printing.pending)) {
         Printing.writeFailed = true;
@@ -146,7 +149,6 @@ bool AskScopeAndPageLength() {
 bool PrintRange() {
     for (int n = Range.RangeFirst; n <= Range.RangeLast; ++n) {
         if (EscTyped()) {
-            FlushPrinter();  // what was made so far is sent
             ShowStatusBar();
             return false;
         }
@@ -161,7 +163,7 @@ bool PrintRange() {
         }
         Send(LineEnd);
         ++Printing.LinesOnPage;
-        FlushPrinter();
+        if (Printing.pending.size() >= platform::OutputBufferSize) FlushPrinter();
         if (Printing.jobEnded) return false;
     }
     return true;
@@ -202,10 +204,9 @@ void PrintManuscript() {
     Printing.PageNumber = 1;
     Printing.LinesOnPage = 0;
     PrintPageHeader();
-    if (PrintRange()) {
+    if (PrintRange())
         for (int i = Printing.PageLength - HeaderLines - Printing.LinesOnPage; i > 0; --i) Send(LineEnd);
-        FlushPrinter();
-    }
+    FlushPrinter();  // after Esc or a No, what was made is sent too
     const bool finished = platform::ClosePrinter();
     if (Printing.writeFailed || !finished) {
         ReportPrinterNotReady();

@@ -24,7 +24,7 @@ struct PrintState {
     int LinesOnPage = 0;
     bool jobEnded = false;  // a No to "Continue with next page", or a failed write
     bool writeFailed = false;
-    std::string pending;  // bytes of the line being printed, sent at its end
+    std::string pending;  // bytes made and not yet sent
 };
 extern PrintState Printing;
 
