@@ -15,7 +15,7 @@
 #include "output/send_file.h"
 #include "platform/headless/headless.h"
 #include "tests/support/support.h"
-#include "viewer/startup.h"
+#include "program/startup.h"
 
 namespace {
 

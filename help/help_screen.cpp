@@ -10,7 +10,6 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "viewer/prompts.h"
-#include "viewer/startup.h"
 #include "viewer/status_bar.h"
 #include "viewer/window.h"
 
@@ -69,12 +68,12 @@ void DrawHelpLine(const std::string& line, int row, int fore, int back) {
 // The H and F1 command.
 void ShowHelp() {
     constexpr std::string_view NotFound = "Cannot find HELP.DOC";
-    if (!Viewer.HelpFileFound) {
+    if (!HelpFile.HelpFileFound) {
         ShowMessage(NotFound);
         return;
     }
     ColourPair colours = InfoColours();
-    std::FILE* file = std::fopen(Viewer.HelpFilePath.c_str(), "rb");
+    std::FILE* file = std::fopen(HelpFile.HelpFilePath.c_str(), "rb");
     if (file == nullptr) {
         ShowMessage(NotFound);
         return;

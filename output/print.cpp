@@ -17,8 +17,8 @@
 #include "screen/video.h"
 #include "viewer/display.h"
 #include "viewer/prompts.h"
-#include "viewer/startup.h"
 #include "viewer/status_bar.h"
+#include "viewer/window.h"
 
 namespace quire {
 
@@ -156,7 +156,7 @@ bool PrintRange() {
         if (Printing.jobEnded) return false;
         const PlainText text = PlainLine(static_cast<uint16_t>(n), true);
         if (Decoder.ScreenImageFlag == ScreenImageForm::None && text.view().starts_with("-C-")) continue;
-        for (char c : Viewer.MarginText) PrintCharacter(static_cast<uint8_t>(c), static_cast<uint16_t>(n));
+        for (char c : Window.MarginText) PrintCharacter(static_cast<uint8_t>(c), static_cast<uint16_t>(n));
         for (char c : text.view()) {
             PrintCharacter(static_cast<uint8_t>(c), static_cast<uint16_t>(n));
             if (Printing.jobEnded) return false;

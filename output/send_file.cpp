@@ -13,7 +13,6 @@
 #include "screen/video.h"
 #include "viewer/display.h"
 #include "viewer/prompts.h"
-#include "viewer/startup.h"
 #include "viewer/status_bar.h"
 #include "viewer/window.h"
 
@@ -28,7 +27,7 @@ constexpr std::string_view LineEnd = "\r\n";
 
 // The line's plain text as the file holds it, behind the margin.
 std::string FileLine(const PlainText& text) {
-    std::string line = Viewer.MarginText;
+    std::string line = Window.MarginText;
     for (char c : text.view()) {
         switch (static_cast<uint8_t>(c)) {
             case code::Highlight1On: case code::Highlight2On: case code::Highlight3On: line += '<'; break;

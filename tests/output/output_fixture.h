@@ -12,7 +12,7 @@
 
 #include "platform/headless/headless.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "viewer/startup.h"
+#include "program/startup.h"
 
 namespace quire::test {
 
