@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,8 +13,8 @@
 #include "output/print.h"
 #include "output/send_file.h"
 #include "platform/headless/headless.h"
-#include "tests/support/support.h"
 #include "program/startup.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -60,7 +59,7 @@ void PrintFullManuscriptToPrinterFile(benchmark::State& state) {
     if (!StartFullManuscript(state)) return;
     quire::test::ScratchDirectory directory;
     const std::string path = directory / "printer.prn";
-    std::ofstream{path};  // the printer file must be there: it is not created
+    quire::test::PutFile(path, "");  // the printer file must be there: it is not created
     setenv("PRINTER", path.c_str(), 1);
     for (auto _ : state) {
         state.PauseTiming();

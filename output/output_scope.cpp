@@ -20,7 +20,8 @@ OutputRange Range;
 // sets the range from the answer; Enter is S, and S is W without sections.
 void OutputScope() {
     WriteAt(1, Video.ScreenRows, Colours.MessageColour, std::string(ScreenColumns, ' '));
-    uint8_t choice = AskChoice(" <W>hole manuscript, <S>ection only, or s<C>reen only ? (or Esc) ", 'S', "CSW\x1B");
+    uint8_t choice =
+        AskChoice(" <W>hole manuscript, <S>ection only, or s<C>reen only ? (or Esc) ", 'S', "CSW\x1B");
     if (choice == keys::Esc) {
         Prompts.PromptKey = keys::Esc;
         return;

@@ -28,8 +28,9 @@ namespace {
 
 constexpr PrinterCodeSet LaserCodes{"\x1B(s5B", "\x1B(s0B", "\x1B(s1S", "\x1B(s0S",
                                     "\x1B&dD",  "\x1B&d@",  "\x1B&lP"};
-constexpr PrinterCodeSet DotMatrixCodes{"\x1B" "E", "\x1B" "F", "\x1B" "4", "\x1B" "5",
-                                        {"\x1B-\x01", 3}, {"\x1B-\x00", 3}, "\x1B" "C"};
+// Octal escapes: a hexadecimal one would swallow the letter behind it.
+constexpr PrinterCodeSet DotMatrixCodes{"\033E",          "\033F",          "\0334", "\0335",
+                                        {"\033-\001", 3}, {"\033-\000", 3}, "\033C"};
 
 constexpr std::string_view LineEnd = "\r\n";
 constexpr int16_t DefaultPageLength = 66;
@@ -67,7 +68,8 @@ void ReportPrinterNotReady() {
 // The manuscript's title as UTF-8, the job's name in the print queue.
 std::string JobTitle() {
     std::string title;
-    for (char c : ManuscriptTitle()) platform::AppendUtf8(title, platform::Cp437Glyphs[static_cast<uint8_t>(c)]);
+    for (char c : ManuscriptTitle())
+        platform::AppendUtf8(title, platform::Cp437Glyphs[static_cast<uint8_t>(c)]);
     TrimRight(title);
     return title.empty() ? "quire" : title;
 }
@@ -81,15 +83,16 @@ std::string PageLengthCommand() {
     return std::string(code) + static_cast<char>(Printing.PageLength);
 }
 
-// The byte a line drawing character is printed as, or the character itself.
+// The byte a line drawing character is printed as, or the character itself:
+// the lines as minus signs and bars, corners and crossings as plus signs.
 uint8_t AlternativeLineDrawing(uint8_t c) {
-    switch (c) {
-        case 0xC4: case 0xCD: return '-';
-        case 0xB3: case 0xBA: return '|';
-        case 0xDA: case 0xBF: case 0xC0: case 0xD9: case 0xC9: case 0xBB: case 0xC8:
-        case 0xBC: case 0xC3: case 0xB4: case 0xCC: case 0xB9: case 0xC5: case 0xCE: return '+';
-        default: return c;
-    }
+    constexpr std::string_view Minus = "\xC4\xCD", Bar = "\xB3\xBA";
+    constexpr std::string_view Plus = "\xDA\xBF\xC0\xD9\xC9\xBB\xC8\xBC\xC3\xB4\xCC\xB9\xC5\xCE";
+    const char byte = static_cast<char>(c);
+    if (Minus.find(byte) != std::string_view::npos) return '-';
+    if (Bar.find(byte) != std::string_view::npos) return '|';
+    if (Plus.find(byte) != std::string_view::npos) return '+';
+    return c;
 }
 
 // Advances the paper and starts the next page, asking first when the reader

@@ -30,8 +30,12 @@ std::string FileLine(const PlainText& text) {
     std::string line = Window.MarginText;
     for (char c : text.view()) {
         switch (static_cast<uint8_t>(c)) {
-            case code::Highlight1On: case code::Highlight2On: case code::Highlight3On: line += '<'; break;
-            case code::Highlight1Off: case code::Highlight2Off: case code::Highlight3Off: line += '>'; break;
+            case code::Highlight1On:
+            case code::Highlight2On:
+            case code::Highlight3On: line += '<'; break;
+            case code::Highlight1Off:
+            case code::Highlight2Off:
+            case code::Highlight3Off: line += '>'; break;
             case code::FormFeed: line += ' '; break;
             case code::PageMark: break;
             default: line += c; break;

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
@@ -84,7 +84,8 @@ std::string LocalePath(std::string_view typed) {
     for (const char c : typed) {
         const auto byte = static_cast<uint8_t>(c);
         std::mbstate_t state{};
-        const size_t length = byte < 0x80 ? size_t(-1) : std::wcrtomb(bytes, static_cast<wchar_t>(Cp437Glyphs[byte]), &state);
+        const size_t length =
+            byte < 0x80 ? size_t(-1) : std::wcrtomb(bytes, static_cast<wchar_t>(Cp437Glyphs[byte]), &state);
         if (length == size_t(-1))
             path += c;
         else

@@ -2,9 +2,10 @@
 // whole or not at all (a regular file under a temporary name, renamed at the
 // end), a device or FIFO written directly, and typed names turned into paths.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace quire::platform {
 
@@ -20,8 +21,8 @@ bool PathExists(const std::string& path);
 // temporary beside the target, or straight into a device or FIFO.
 struct OutputFile {
     int fd = -1;
-    std::string target;     // where the text ends up
-    std::string temporary;  // empty when written directly
+    std::string target;      // where the text ends up
+    std::string temporary;   // empty when written directly
     bool replacing = false;  // an earlier regular file is at the target
     mode_t mode = 0;         // the mode the file ends up with
     std::string buffer;

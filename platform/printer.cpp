@@ -71,17 +71,17 @@ bool LoadCups() {
     if (Cups.handle != nullptr) return true;
     Cups.handle = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
     if (Cups.handle == nullptr) return false;
-    const bool found = Find(Cups.cupsServer, "cupsServer") && Find(Cups.ippPort, "ippPort") &&
-                       Find(Cups.cupsEncryption, "cupsEncryption") && Find(Cups.httpConnect2, "httpConnect2") &&
-                       Find(Cups.httpSetTimeout, "httpSetTimeout") && Find(Cups.httpClose, "httpClose") &&
-                       Find(Cups.cupsGetNamedDest, "cupsGetNamedDest") &&
-                       Find(Cups.cupsGetOption, "cupsGetOption") && Find(Cups.cupsFreeDests, "cupsFreeDests") &&
-                       Find(Cups.cupsCopyDestInfo, "cupsCopyDestInfo") &&
-                       Find(Cups.cupsFreeDestInfo, "cupsFreeDestInfo") &&
-                       Find(Cups.cupsCreateDestJob, "cupsCreateDestJob") &&
-                       Find(Cups.cupsStartDestDocument, "cupsStartDestDocument") &&
-                       Find(Cups.cupsWriteRequestData, "cupsWriteRequestData") &&
-                       Find(Cups.cupsFinishDestDocument, "cupsFinishDestDocument");
+    const bool found =
+        Find(Cups.cupsServer, "cupsServer") && Find(Cups.ippPort, "ippPort") &&
+        Find(Cups.cupsEncryption, "cupsEncryption") && Find(Cups.httpConnect2, "httpConnect2") &&
+        Find(Cups.httpSetTimeout, "httpSetTimeout") && Find(Cups.httpClose, "httpClose") &&
+        Find(Cups.cupsGetNamedDest, "cupsGetNamedDest") && Find(Cups.cupsGetOption, "cupsGetOption") &&
+        Find(Cups.cupsFreeDests, "cupsFreeDests") && Find(Cups.cupsCopyDestInfo, "cupsCopyDestInfo") &&
+        Find(Cups.cupsFreeDestInfo, "cupsFreeDestInfo") &&
+        Find(Cups.cupsCreateDestJob, "cupsCreateDestJob") &&
+        Find(Cups.cupsStartDestDocument, "cupsStartDestDocument") &&
+        Find(Cups.cupsWriteRequestData, "cupsWriteRequestData") &&
+        Find(Cups.cupsFinishDestDocument, "cupsFinishDestDocument");
     if (!found) {
         dlclose(Cups.handle);
         Cups = {};
@@ -105,8 +105,8 @@ bool OpenPrinterPath(const char* path) {
 // default): ready when it exists, is not stopped and accepts jobs.
 bool FindCupsDestination() {
     if (!LoadCups()) return false;
-    Printer.http = Cups.httpConnect2(Cups.cupsServer(), Cups.ippPort(), nullptr, AF_UNSPEC, Cups.cupsEncryption(),
-                                     1, ConnectMilliseconds, nullptr);
+    Printer.http = Cups.httpConnect2(Cups.cupsServer(), Cups.ippPort(), nullptr, AF_UNSPEC,
+                                     Cups.cupsEncryption(), 1, ConnectMilliseconds, nullptr);
     if (Printer.http == nullptr) return false;
     Cups.httpSetTimeout(Printer.http, AnswerSeconds, GiveUp, nullptr);
     Printer.dest = Cups.cupsGetNamedDest(Printer.http, nullptr, nullptr);
@@ -137,12 +137,12 @@ bool StartPrintJob(std::string_view title) {
     Printer.info = Cups.cupsCopyDestInfo(Printer.http, Printer.dest);
     if (Printer.info == nullptr) return false;
     const std::string name(title);
-    if (Cups.cupsCreateDestJob(Printer.http, Printer.dest, Printer.info, &Printer.job, name.c_str(), 0, nullptr) !=
-        IPP_STATUS_OK)
+    if (Cups.cupsCreateDestJob(Printer.http, Printer.dest, Printer.info, &Printer.job, name.c_str(), 0,
+                               nullptr) != IPP_STATUS_OK)
         return false;
-    Printer.documentOpen = Cups.cupsStartDestDocument(Printer.http, Printer.dest, Printer.info, Printer.job,
-                                                      name.c_str(), CUPS_FORMAT_RAW, 0, nullptr,
-                                                      1) == HTTP_STATUS_CONTINUE;
+    Printer.documentOpen =
+        Cups.cupsStartDestDocument(Printer.http, Printer.dest, Printer.info, Printer.job, name.c_str(),
+                                   CUPS_FORMAT_RAW, 0, nullptr, 1) == HTTP_STATUS_CONTINUE;
     return Printer.documentOpen;
 }
 

@@ -13,8 +13,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,20 +30,12 @@ namespace fs = std::filesystem;
 using e2e::ShowsKeyHints;
 using namespace std::string_literals;
 
-// A file's bytes, or "(missing)".
-std::string FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "(missing)";
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void PutFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using test::FileBytes;
+using test::PutFile;
 
 // A manuscript of two lines that may be printed and saved, with a highlight.
 std::vector<uint8_t> TwoLines() {
-    encode::ManuscriptContent content = test::TextManuscript({"First \x06" "bold\x05 line", "second"});
+    encode::ManuscriptContent content = test::TextManuscript({"First \006bold\005 line", "second"});
     content.title = "Output";
     content.outputPermission = 2;
     return test::BuildAreas(content);
@@ -53,8 +43,8 @@ std::vector<uint8_t> TwoLines() {
 
 // The job TwoLines gives on the dot matrix printer at 66 lines a page.
 std::string TwoLinesJob() {
-    std::string job = "\x1B" "CB" + std::string(72, ' ') + "1." + "\r\n\r\n\r\n\r\n\r\n\r\n";
-    job += "First \x1B" "Ebold\x1B" "F line\r\nsecond\r\n";
+    std::string job = "\033CB" + std::string(72, ' ') + "1." + "\r\n\r\n\r\n\r\n\r\n\r\n";
+    job += "First \033Ebold\033F line\r\nsecond\r\n";
     for (int i = 0; i < 58; ++i) job += "\r\n";
     return job;
 }
@@ -85,7 +75,8 @@ struct PrivateCups {
         for (const char* folder : {"spool", "state", "cache", "tmp", "ppd", "bin/backend"})
             fs::create_directories(root / folder);
         for (const fs::directory_entry& entry : fs::directory_iterator("/usr/lib/cups"))
-            if (entry.path().filename() != "backend") fs::create_symlink(entry.path(), root / "bin" / entry.path().filename());
+            if (entry.path().filename() != "backend")
+                fs::create_symlink(entry.path(), root / "bin" / entry.path().filename());
         PutFile(root / "bin/backend/capture",
                 "#!/bin/sh\n"
                 "[ $# -eq 0 ] && { echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; }\n"
@@ -94,24 +85,36 @@ struct PrivateCups {
         fs::permissions(root / "bin/backend/capture", fs::perms(0700));  // run as root, as cupsd runs it
         socket = (root / "cups.sock").string();
         captured = root / "captured";
-        PutFile(root / "cupsd.conf", "Listen " + socket +
-                                         "\nLogLevel warn\nBrowsing No\nDefaultAuthType None\nWebInterface No\n"
-                                         "<Location />\nOrder allow,deny\nAllow all\n</Location>\n");
+        PutFile(root / "cupsd.conf",
+                "Listen " + socket +
+                    "\nLogLevel warn\nBrowsing No\nDefaultAuthType None\nWebInterface No\n"
+                    "<Location />\nOrder allow,deny\nAllow all\n</Location>\n");
         std::string files;
-        for (const auto& [name, folder] : std::vector<std::pair<std::string, std::string>>{
-                 {"ServerRoot", ""}, {"ServerBin", "bin"}, {"RequestRoot", "spool"}, {"StateDir", "state"},
-                 {"CacheDir", "cache"}, {"TempDir", "tmp"}, {"AccessLog", "access_log"},
-                 {"ErrorLog", "error_log"}, {"PageLog", "page_log"}})
+        for (const auto& [name, folder] :
+             std::vector<std::pair<std::string, std::string>>{{"ServerRoot", ""},
+                                                              {"ServerBin", "bin"},
+                                                              {"RequestRoot", "spool"},
+                                                              {"StateDir", "state"},
+                                                              {"CacheDir", "cache"},
+                                                              {"TempDir", "tmp"},
+                                                              {"AccessLog", "access_log"},
+                                                              {"ErrorLog", "error_log"},
+                                                              {"PageLog", "page_log"}})
             files += name + " " + (root / folder).string() + "\n";
         PutFile(root / "cups-files.conf", files);
         const std::string device = "DeviceURI capture:" + captured.string() + "\n";
-        PutFile(root / "printers.conf", "<DefaultPrinter q>\nState Idle\nAccepting Yes\n" + device +
-                                            "</DefaultPrinter>\n<Printer stopped>\nState Stopped\nAccepting Yes\n" +
-                                            device + "</Printer>\n");
-        const std::string conf = (root / "cupsd.conf").string(), filesConf = (root / "cups-files.conf").string();
-        std::vector<char*> argv{const_cast<char*>("/usr/sbin/cupsd"), const_cast<char*>("-f"),
-                                const_cast<char*>("-c"),             const_cast<char*>(conf.c_str()),
-                                const_cast<char*>("-s"),             const_cast<char*>(filesConf.c_str()),
+        PutFile(root / "printers.conf",
+                "<DefaultPrinter q>\nState Idle\nAccepting Yes\n" + device +
+                    "</DefaultPrinter>\n<Printer stopped>\nState Stopped\nAccepting Yes\n" + device +
+                    "</Printer>\n");
+        const std::string conf = (root / "cupsd.conf").string(),
+                          filesConf = (root / "cups-files.conf").string();
+        std::vector<char*> argv{const_cast<char*>("/usr/sbin/cupsd"),
+                                const_cast<char*>("-f"),
+                                const_cast<char*>("-c"),
+                                const_cast<char*>(conf.c_str()),
+                                const_cast<char*>("-s"),
+                                const_cast<char*>(filesConf.c_str()),
                                 nullptr};
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
             ADD_FAILURE() << "cupsd could not be started (package cups-daemon)";
@@ -121,7 +124,8 @@ struct PrivateCups {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(fs::exists(socket)) << "cupsd did not start listening:\n" << FileBytes(root / "error_log");
+        EXPECT_TRUE(fs::exists(socket)) << "cupsd did not start listening:\n"
+                                        << FileBytes(root / "error_log");
     }
 
     ~PrivateCups() {
@@ -247,7 +251,10 @@ TEST(OutputEndToEnd, SendToFileWritesTheTextAndAsksBeforeOverwriting) {
         bool overwritten;
     };
     const Case cases[] = {
-        {"y", "y", true}, {"Enter", "\r", true}, {"n", "n", false}, {"Esc", "\x1b", false},
+        {"y", "y", true},
+        {"Enter", "\r", true},
+        {"n", "n", false},
+        {"Esc", "\x1b", false},
     };
     for (const Case& c : cases) {
         FileSession s;

@@ -5,30 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "tests/viewer/viewer_fixture.h"
 #include "program/startup.h"
+#include "tests/viewer/viewer_fixture.h"
 
 namespace quire::test {
-
-// A file's bytes, or "(missing)" when it cannot be read.
-inline std::string FileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "(missing)";
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// Writes bytes to a file, replacing it.
-inline void PutFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The names in a directory, sorted.
 inline std::vector<std::string> Names(const std::filesystem::path& directory) {
@@ -40,7 +24,7 @@ inline std::vector<std::string> Names(const std::filesystem::path& directory) {
 }
 
 class OutputTest : public ViewerTest {
-protected:
+  protected:
     void SetUp() override {
         ViewerTest::SetUp();
         const char* printer = std::getenv("PRINTER");
@@ -79,7 +63,7 @@ protected:
 
     std::filesystem::path printerFile_;
 
-private:
+  private:
     bool hadPrinter_ = false;
     std::string savedPrinter_;
 };

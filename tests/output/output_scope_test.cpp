@@ -55,7 +55,12 @@ TEST_F(OutputScopeTest, EachAnswerGivesItsRange) {
         {"c: the text rows", {{'c'}}, true, 45, 25, 45, 67},
         {"C on 50 rows", {{'C'}}, false, 1, 50, 1, 48},
         {"screen only on the last screen stops at the last line", {{'c'}}, false, 90, 25, 90, 100},
-        {"F9, Del and Shift-F4 are no answers", {{0x43, true}, {0x53, true}, {0x57, true}, {'w'}}, true, 45, 25, 1,
+        {"F9, Del and Shift-F4 are no answers",
+         {{0x43, true}, {0x53, true}, {0x57, true}, {'w'}},
+         true,
+         45,
+         25,
+         1,
          100},
         {"other keys are ignored", {{'x'}, {' '}, {'1'}, {keys::Enter}}, true, 45, 25, 40, 69},
     };
@@ -95,8 +100,8 @@ TEST_F(OutputScopeTest, TheOutputPermissionDecidesWhichOutputKeysWork) {
     };
     const std::string_view type = " <H>ewlett Packard";
     const Case cases[] = {
-        {0, 'p', " L:"}, {0, 't', " L:"},           {1, 'p', type.data()}, {1, 'T', " L:"},
-        {2, 'P', type.data()}, {2, 't', Question.data()},
+        {0, 'p', " L:"}, {0, 't', " L:"},       {1, 'p', type.data()},
+        {1, 'T', " L:"}, {2, 'P', type.data()}, {2, 't', Question.data()},
     };
     for (const Case& c : cases) {
         encode::ManuscriptContent content = Hundred(false);

@@ -38,7 +38,7 @@ std::string Header(int n) {
     return std::string(73 - number.size(), ' ') + number + "." + LineEnds(6);
 }
 
-std::string DotMatrixLength(int length) { return "\x1B" "C"s + static_cast<char>(length); }
+std::string DotMatrixLength(int length) { return "\033C"s + static_cast<char>(length); }
 std::string LaserLength(int length) { return "\x1B&l" + std::to_string(length) + "P"; }
 
 // The answers of one job: type, scope, page length (typed, then Enter), pause
@@ -81,7 +81,8 @@ TEST_F(PrintTest, JobsSendExactlyTheseBytes) {
     const std::string allDrawing = "\xC4\xCD\xB3\xBA\xDA\xBF\xC0\xD9\xC9\xBB\xC8\xBC\xC3\xB4\xCC\xB9\xC5\xCE";
     const std::string untouchedDrawing = "\xC1\xC2\xCA\xCB\xB5\xD8";
     const std::string picture = encode::EncodeScreenImageLine(
-        ScreenImageForm::Esc, std::vector<encode::ImageRun>{{7, '-', 1}, {7, 'C', 1}, {7, '-', 1}, {7, 'p', 2}});
+        ScreenImageForm::Esc,
+        std::vector<encode::ImageRun>{{7, '-', 1}, {7, 'C', 1}, {7, '-', 1}, {7, 'p', 2}});
     struct Case {
         const char* name;
         Lines lines;
@@ -89,21 +90,28 @@ TEST_F(PrintTest, JobsSendExactlyTheseBytes) {
         std::string bytes;
     };
     const std::vector<Case> cases = {
-        {"dot matrix, 66 lines", {{"ab", "cd"}}, {}, DotMatrixLength(66) + Header(1) + "ab\r\ncd\r\n" + LineEnds(58)},
-        {"laser, 66 lines", {{"ab", "cd"}}, {.type = "h"}, LaserLength(66) + Header(1) + "ab\r\ncd\r\n" + LineEnds(58)},
+        {"dot matrix, 66 lines",
+         {{"ab", "cd"}},
+         {},
+         DotMatrixLength(66) + Header(1) + "ab\r\ncd\r\n" + LineEnds(58)},
+        {"laser, 66 lines",
+         {{"ab", "cd"}},
+         {.type = "h"},
+         LaserLength(66) + Header(1) + "ab\r\ncd\r\n" + LineEnds(58)},
         {"highlights, dot matrix",
-         {{"\x06" "b\x05 \x10i\x11 \x03u\x04"}},
+         {{"\006b\005 \020i\021 \003u\004"}},
          {.type = "E"},
-         DotMatrixLength(66) + Header(1) + "\x1B" "Eb\x1B" "F \x1B" "4i\x1B" "5 \x1B-\x01u\x1B-\x00\r\n"s +
-             LineEnds(59)},
+         DotMatrixLength(66) + Header(1) + "\033Eb\033F \0334i\0335 \033-\001u\033-\000\r\n"s + LineEnds(59)},
         {"highlights, laser",
-         {{"\x06" "b\x05 \x10i\x11 \x03u\x04"}},
+         {{"\006b\005 \020i\021 \003u\004"}},
          {.type = "H"},
-         LaserLength(66) + Header(1) + "\x1B(s5Bb\x1B(s0B \x1B(s1Si\x1B(s0S \x1B&dDu\x1B&d@\r\n" + LineEnds(59)},
+         LaserLength(66) + Header(1) + "\x1B(s5Bb\x1B(s0B \x1B(s1Si\x1B(s0S \x1B&dDu\x1B&d@\r\n" +
+             LineEnds(59)},
         {"page length 13 on the dot matrix printer: a line a page",
          {{"a", "b", "c"}},
          {.length = "13"},
-         DotMatrixLength(13) + Header(1) + "a\r\n\f" + Header(2) + "b\r\n\f" + Header(3) + "c\r\n" + LineEnds(6)},
+         DotMatrixLength(13) + Header(1) + "a\r\n\f" + Header(2) + "b\r\n\f" + Header(3) + "c\r\n" +
+             LineEnds(6)},
         {"page length 13 on the laser printer: six line ends close a page",
          {{"a", "b"}},
          {.type = "h", .length = "13"},
@@ -111,13 +119,14 @@ TEST_F(PrintTest, JobsSendExactlyTheseBytes) {
         {"page length 199 holds 187 lines",
          {std::vector<std::string>(188, "x")},
          {.length = "199"},
-         DotMatrixLength(199) + Header(1) + Repeated("x\r\n", 187) + "\f" + Header(2) + "x\r\n" + LineEnds(192)},
+         DotMatrixLength(199) + Header(1) + Repeated("x\r\n", 187) + "\f" + Header(2) + "x\r\n" +
+             LineEnds(192)},
         {"a form feed ejects and the rest of the line opens the next page",
-         {{"ab\x0C" "cd", "ef"}},
+         {{"ab\014cd", "ef"}},
          {},
          DotMatrixLength(66) + Header(1) + "ab\f" + Header(2) + "cd\r\nef\r\n" + LineEnds(58)},
         {"a form feed on the first line of a page ejects a page of only its header",
-         {{"\x0C" "a"}},
+         {{"\014a"}},
          {},
          DotMatrixLength(66) + Header(1) + "\f" + Header(2) + "a\r\n" + LineEnds(59)},
         {"~ on the first line of a page does nothing, later it ejects",
@@ -132,9 +141,14 @@ TEST_F(PrintTest, JobsSendExactlyTheseBytes) {
          {{"-C-hidden", "-", "seen"}, {{1, picture}}, {}, 2},
          {},
          DotMatrixLength(66) + Header(1) + "  -C-pp\r\n  seen\r\n" + LineEnds(58)},
-        {"alternative line drawing on", {{allDrawing + untouchedDrawing}}, {.lineDrawing = "y"},
-         DotMatrixLength(66) + Header(1) + "--||" + std::string(14, '+') + untouchedDrawing + "\r\n" + LineEnds(59)},
-        {"alternative line drawing off", {{allDrawing + untouchedDrawing}}, {.lineDrawing = "n"},
+        {"alternative line drawing on",
+         {{allDrawing + untouchedDrawing}},
+         {.lineDrawing = "y"},
+         DotMatrixLength(66) + Header(1) + "--||" + std::string(14, '+') + untouchedDrawing + "\r\n" +
+             LineEnds(59)},
+        {"alternative line drawing off",
+         {{allDrawing + untouchedDrawing}},
+         {.lineDrawing = "n"},
          DotMatrixLength(66) + Header(1) + allDrawing + untouchedDrawing + "\r\n" + LineEnds(59)},
         {"No to continue ends the job at the break",
          {{"a", "b", "c"}},
@@ -149,7 +163,7 @@ TEST_F(PrintTest, JobsSendExactlyTheseBytes) {
          {.type = "h", .length = "13", .pause = "y", .lineDrawing = "\r\r"},
          LaserLength(13) + Header(1) + "a\r\n" + LineEnds(6) + Header(2) + "b\r\n" + LineEnds(6)},
         {"No at a form feed ends the job there",
-         {{"a", "b\x0C" "c"}},
+         {{"a", "b\014c"}},
          {.pause = "y", .lineDrawing = "\rn"},
          DotMatrixLength(66) + Header(1) + "a\r\nb\f"},
     };
@@ -184,7 +198,8 @@ TEST_F(PrintTest, APathPrinterIsAppendedTo) {
     PutFile(printerFile_, "earlier job\f");
     Script({});
     ASSERT_TRUE(Finishes(PrintManuscript));
-    EXPECT_EQ(FileBytes(printerFile_), "earlier job\f" + DotMatrixLength(66) + Header(1) + "new\r\n" + LineEnds(59));
+    EXPECT_EQ(FileBytes(printerFile_),
+              "earlier job\f" + DotMatrixLength(66) + Header(1) + "new\r\n" + LineEnds(59));
 }
 
 TEST_F(PrintTest, PageLengthAnswersAreNumbersFrom13To199) {
@@ -194,12 +209,24 @@ TEST_F(PrintTest, PageLengthAnswersAreNumbersFrom13To199) {
         const char* offeredNext;  // the default of the next page-length question
     };
     const Case cases[] = {
-        {"66", true, ""},          {"   66", true, ""},     {"+13", true, ""},     {"$42", true, ""},
-        {"$c7", true, ""},         {"66 ", false, "66"},   {"6 6", false, "66"},  {"abc", false, "66"},
-        {"", false, "66"},         {"$", false, "66"},     {"-", false, "66"},    {"12", false, "12"},
-        {"200", false, "200"},     {"-13", false, "-13"},  {"70000", false, "4464"},
-        {"$FFFF", false, "-1"},    {"123456789", false, "24910"},  // the first 8 characters count
-        {"      66x", true, ""},  // and nothing after them
+        {"66", true, ""},
+        {"   66", true, ""},
+        {"+13", true, ""},
+        {"$42", true, ""},
+        {"$c7", true, ""},
+        {"66 ", false, "66"},
+        {"6 6", false, "66"},
+        {"abc", false, "66"},
+        {"", false, "66"},
+        {"$", false, "66"},
+        {"-", false, "66"},
+        {"12", false, "12"},
+        {"200", false, "200"},
+        {"-13", false, "-13"},
+        {"70000", false, "4464"},
+        {"$FFFF", false, "-1"},
+        {"123456789", false, "24910"},  // the first 8 characters count
+        {"      66x", true, ""},        // and nothing after them
     };
     for (const Case& c : cases) {
         Start(Content({{"a"}}));

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class SendFileTest : public OutputTest {
-protected:
+  protected:
     // The text of lines as a manuscript that may be saved, started.
     void StartLines(const std::vector<std::string>& lines, uint8_t margin = 0) {
         encode::ManuscriptContent content = TextManuscript(lines);
@@ -49,7 +49,8 @@ constexpr std::string_view TwoEmptyLines = "\r\n\r\n";
 
 TEST_F(SendFileTest, FilesHoldExactlyTheseBytes) {
     const std::string picture = encode::EncodeScreenImageLine(
-        ScreenImageForm::Esc, std::vector<encode::ImageRun>{{7, '-', 1}, {7, 'C', 1}, {7, '-', 1}, {7, 'p', 2}});
+        ScreenImageForm::Esc,
+        std::vector<encode::ImageRun>{{7, '-', 1}, {7, 'C', 1}, {7, '-', 1}, {7, 'p', 2}});
     struct Case {
         const char* name;
         std::vector<std::string> lines;
@@ -59,12 +60,18 @@ TEST_F(SendFileTest, FilesHoldExactlyTheseBytes) {
     };
     const std::vector<Case> cases = {
         {"two empty lines, then a line each", {"ab", "cd"}, 0, "\r\n\r\nab\r\ncd\r\n"},
-        {"highlights as angle brackets", {"\x06" "word\x05 \x10i\x11 \x03u\x04"}, 0, "\r\n\r\n<word> <i> <u>\r\n"},
+        {"highlights as angle brackets",
+         {"\006word\005 \020i\021 \003u\004"},
+         0,
+         "\r\n\r\n<word> <i> <u>\r\n"},
         {"~ left out, a form feed a space, the margin before each line",
-         {"~", "a\x0C" "b", "x~y"},
+         {"~", "a\014b", "x~y"},
          2,
          "\r\n\r\n  \r\n  a b\r\n  xy\r\n"},
-        {"line drawing and other bytes unchanged", {"\xC4\xB3\xDB\x81 \x7F"}, 0, "\r\n\r\n\xC4\xB3\xDB\x81 \x7F\r\n"},
+        {"line drawing and other bytes unchanged",
+         {"\xC4\xB3\xDB\x81 \x7F"},
+         0,
+         "\r\n\r\n\xC4\xB3\xDB\x81 \x7F\r\n"},
         {"a screen-only line never, a screen picture as its text",
          {"-C-hidden", "-", "seen"},
          1,
@@ -151,7 +158,8 @@ TEST_F(SendFileTest, TheOverwriteQuestionDecidesAndTheFileKeepsItsMode) {
         ScriptName("old.txt");
         for (const platform::KeyEvent& key : c.keys) headless::AddKey(key.code, key.extended);
         Send();
-        EXPECT_EQ(FileBytes(directory_ / "old.txt"), c.overwritten ? "\r\n\r\nnew\r\n" : "earlier text") << c.name;
+        EXPECT_EQ(FileBytes(directory_ / "old.txt"), c.overwritten ? "\r\n\r\nnew\r\n" : "earlier text")
+            << c.name;
         EXPECT_EQ(fs::status(directory_ / "old.txt").permissions(), fs::perms(0640)) << c.name;
         EXPECT_EQ(Names(directory_), (std::vector<std::string>{"bin", "old.txt", "printer.out"})) << c.name;
         EXPECT_EQ(AttributeAt(1, 25), Colours.StatusColour) << c.name;
@@ -197,7 +205,8 @@ TEST_F(SendFileTest, ANameThatCannotBeCreatedIsReported) {
     for (const std::string name : {"sub", "missing/x.txt", "sub/"}) {
         StartLines({"a"});
         ScriptName(name);
-        if (name != "missing/x.txt") headless::AddKeys("y");  // a directory is there: the question comes first
+        if (name != "missing/x.txt")
+            headless::AddKeys("y");  // a directory is there: the question comes first
         EXPECT_FALSE(Finishes(SendToFile)) << name;
         const std::string message = "  Cannot create " + name + ".  Press any key.  ";
         EXPECT_EQ(RowText(25).substr(0, message.size()), message) << name;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "manuscript/areas.h"
 #include "manuscript/decode.h"
@@ -110,6 +112,18 @@ uint8_t AttributeAt(int column, int row) { return CellAt(column, row).attribute;
 
 void PressKey(uint8_t code) { headless::AddKey(code); }
 void PressExtended(uint8_t scan) { headless::AddKey(scan, true); }
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "(missing)";
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void PutFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 std::string BuildDirectory() {
     const char* dir = std::getenv("QUIRE_BUILD_DIR");

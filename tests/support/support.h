@@ -39,8 +39,14 @@ uint8_t CharAt(int column, int row);
 uint8_t AttributeAt(int column, int row);
 
 // Scripted keys by name.
-void PressKey(uint8_t code);        // a plain key
-void PressExtended(uint8_t scan);   // an extended key
+void PressKey(uint8_t code);       // a plain key
+void PressExtended(uint8_t scan);  // an extended key
+
+// A file's bytes, or "(missing)" when it cannot be read.
+std::string FileBytes(const std::string& path);
+
+// Writes bytes to a file, replacing it.
+void PutFile(const std::string& path, const std::string& bytes);
 
 // The build directory: QUIRE_BUILD_DIR, as ctest sets it, or else the one
 // that holds the folder of the running test or benchmark program.
