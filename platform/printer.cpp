@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,6 +42,8 @@ struct CupsLibrary {
 };
 CupsLibrary Cups;
 
+using Clock = std::chrono::steady_clock;
+
 // The printer found by PrinterReady and the job on it.
 struct PrinterChannel {
     int fd = -1;  // a PRINTER path
@@ -48,13 +52,16 @@ struct PrinterChannel {
     cups_dinfo_t* info = nullptr;
     int job = 0;
     bool documentOpen = false;
+    Clock::time_point answerBy;  // waits on the server give up then
 };
 PrinterChannel Printer;
 
-// The connection and every answer of the server are each waited for at most
-// a second, so that a server that does not answer is given up within 2 s.
-constexpr int ConnectMilliseconds = 1000;
-constexpr double AnswerSeconds = 1.0;
+// The test of a CUPS printer, its connection and every request, is given up
+// after this, so that a server that does not answer is not ready within 2 s.
+// Each step of a job may take longer: a busy server still takes the job.
+constexpr auto ReadyWithin = std::chrono::milliseconds(1800);
+constexpr auto JobStepWithin = std::chrono::seconds(10);
+constexpr double WaitSlice = 0.2;  // seconds between two looks at the time left
 
 // CUPS printer-state value of a stopped queue.
 constexpr int PrinterStopped = 5;
@@ -89,8 +96,17 @@ bool LoadCups() {
     return found;
 }
 
-// Gives up a wait on the server at the first time-out.
-int GiveUp(http_t*, void*) { return 0; }
+// Keeps waiting on the server until the time given to the step is up.
+int StillWaiting(http_t*, void*) { return Clock::now() < Printer.answerBy ? 1 : 0; }
+
+// Gives the next step on the server the time it may take.
+void AllowServer(Clock::duration time) { Printer.answerBy = Clock::now() + time; }
+
+// Milliseconds left of the time the step may take, at least 1.
+int MillisecondsLeft() {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Printer.answerBy - Clock::now());
+    return std::max(1, static_cast<int>(left.count()));
+}
 
 // A device or file: ready when it opens for writing. It is not created, and
 // the open does not wait (a FIFO nobody reads is not ready); the writes do.
@@ -105,10 +121,11 @@ bool OpenPrinterPath(const char* path) {
 // default): ready when it exists, is not stopped and accepts jobs.
 bool FindCupsDestination() {
     if (!LoadCups()) return false;
+    AllowServer(ReadyWithin);
     Printer.http = Cups.httpConnect2(Cups.cupsServer(), Cups.ippPort(), nullptr, AF_UNSPEC,
-                                     Cups.cupsEncryption(), 1, ConnectMilliseconds, nullptr);
+                                     Cups.cupsEncryption(), 1, MillisecondsLeft(), nullptr);
     if (Printer.http == nullptr) return false;
-    Cups.httpSetTimeout(Printer.http, AnswerSeconds, GiveUp, nullptr);
+    Cups.httpSetTimeout(Printer.http, WaitSlice, StillWaiting, nullptr);
     Printer.dest = Cups.cupsGetNamedDest(Printer.http, nullptr, nullptr);
     if (Printer.dest == nullptr) return false;
     const char* state = Cups.cupsGetOption("printer-state", Printer.dest->num_options, Printer.dest->options);
@@ -134,6 +151,7 @@ bool PrinterReady() {
 bool StartPrintJob(std::string_view title) {
     if (Printer.fd >= 0) return true;
     if (Printer.dest == nullptr) return false;
+    AllowServer(JobStepWithin);
     Printer.info = Cups.cupsCopyDestInfo(Printer.http, Printer.dest);
     if (Printer.info == nullptr) return false;
     const std::string name(title);
@@ -149,6 +167,7 @@ bool StartPrintJob(std::string_view title) {
 // Straight to the path, or into the open document.
 bool WritePrinter(std::string_view bytes) {
     if (Printer.fd >= 0) return WriteAll(Printer.fd, bytes);
+    AllowServer(JobStepWithin);
     return Printer.documentOpen &&
            Cups.cupsWriteRequestData(Printer.http, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE;
 }
@@ -158,6 +177,7 @@ bool WritePrinter(std::string_view bytes) {
 bool ClosePrinter() {
     bool finished = true;
     if (Printer.fd >= 0) finished = close(Printer.fd) == 0;
+    AllowServer(JobStepWithin);
     if (Printer.documentOpen)
         finished = Cups.cupsFinishDestDocument(Printer.http, Printer.dest, Printer.info) <=
                    IPP_STATUS_OK_EVENTS_COMPLETE;
