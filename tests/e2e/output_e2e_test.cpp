@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -316,9 +317,12 @@ TEST(OutputEndToEnd, EscDuringALongWriteKeepsTheEarlierFile) {
 
 TEST(OutputEndToEnd, ANameWithAnAccentCreatesTheUtf8NamedFile) {
     FileSession s;
-    s.SendTo("r" + e2e::Utf8(U'\u00E9') + "sum" + e2e::Utf8(U'\u00E9') + ".txt");
+    const size_t bellsBefore = std::count(s.quire.Output().begin(), s.quire.Output().end(), '\a');
+    // The euro sign has no code page 437 form: it is dropped with the bell.
+    s.SendTo("r" + e2e::Utf8(U'\u00E9') + "sum" + e2e::Utf8(U'\u20AC') + e2e::Utf8(U'\u00E9') + ".txt");
     ASSERT_TRUE(s.quire.WaitFor(ShowsKeyHints)) << s.quire.ScreenText();
     EXPECT_EQ(FileBytes(s.Path("r\xC3\xA9sum\xC3\xA9.txt")), TwoLinesFile);
+    EXPECT_EQ(std::count(s.quire.Output().begin(), s.quire.Output().end(), '\a'), bellsBefore + 1);
 }
 
 }  // namespace
