@@ -29,7 +29,7 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-// The directory part of a path ("." for a bare name), with its slash.
+// The directory part of a path with its slash, empty for a bare name.
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
