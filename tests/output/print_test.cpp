@@ -262,7 +262,6 @@ TEST_F(PrintTest, TheTypeQuestionOverwritesTheKeyHintsUpToColumn73) {
 TEST_F(PrintTest, EscAtAnyQuestionSendsNothingAndOtherKeysAreIgnored) {
     const std::vector<std::pair<const char*, std::vector<platform::KeyEvent>>> cases = {
         {"type", {{keys::Esc}}},
-        {"type, after ignored keys", {{'x'}, {keys::Up, true}, {0x12, true}, {keys::Esc}}},
         {"scope", {{'e'}, {keys::Esc}}},
         {"page length", {{'h'}, {'w'}, {'9'}, {keys::Esc}}},
     };
@@ -273,6 +272,13 @@ TEST_F(PrintTest, EscAtAnyQuestionSendsNothingAndOtherKeysAreIgnored) {
         EXPECT_EQ(FileBytes(printerFile_), "") << name;
         EXPECT_EQ(AttributeAt(1, 25), Colours.StatusColour) << name;
     }
+
+    // Up and the extended 12h have the codes of H and E: no answers, as no other key is.
+    Start(Content({{"a"}}));
+    for (const platform::KeyEvent key : {platform::KeyEvent{'x'}, {keys::Up, true}, {0x12, true}, {' '}})
+        headless::AddKey(key.code, key.extended);
+    EXPECT_FALSE(Finishes(PrintManuscript));
+    EXPECT_EQ(RowText(25).substr(0, 18), " <H>ewlett Packard");
 }
 
 TEST_F(PrintTest, EscTypedDuringTheJobStopsItWithNeitherFillNorEject) {

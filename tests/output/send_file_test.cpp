@@ -149,7 +149,7 @@ TEST_F(SendFileTest, TheOverwriteQuestionDecidesAndTheFileKeepsItsMode) {
         {"Enter", {{keys::Enter}}, true},
         {"n", {{'n'}}, false},
         {"Esc", {{keys::Esc}}, false},
-        {"extended and other keys are no answer", {{0x4E, true}, {0x59, true}, {'x'}, {'N'}}, false},
+        {"extended and other keys are no answer", {{0x59, true}, {0x4E, true}, {'x'}, {'N'}}, false},
     };
     for (const Case& c : cases) {
         StartLines({"new"});
@@ -162,6 +162,7 @@ TEST_F(SendFileTest, TheOverwriteQuestionDecidesAndTheFileKeepsItsMode) {
             << c.name;
         EXPECT_EQ(fs::status(directory_ / "old.txt").permissions(), fs::perms(0640)) << c.name;
         EXPECT_EQ(Names(directory_), (std::vector<std::string>{"bin", "old.txt", "printer.out"})) << c.name;
+        EXPECT_EQ(headless::PendingKeys(), 0) << c.name;
         EXPECT_EQ(AttributeAt(1, 25), Colours.StatusColour) << c.name;
     }
 }
