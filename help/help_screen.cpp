@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "navigation/info_box.h"
 #include "screen/keyboard.h"
@@ -63,6 +64,31 @@ void DrawHelpLine(const std::string& line, int row, int fore, int back) {
     WriteAt(column, row, MakeAttribute(fore, back), std::string_view(line).substr(rest));
 }
 
+// The lines the help screen can show at most, those of a 255-row screen, read
+// once so that a resize can show more or fewer of them without reading again.
+// A read error ends the reading; the lines read so far stay.
+std::vector<std::string> ReadHelpLines(std::FILE* file) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (static_cast<int>(lines.size()) <= MaxScreenRows - 5 && !AtEnd(file)) {
+        if (!ReadHelpLine(file, line)) break;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The help screen at the current size: the frame, the first ScreenRows - 4
+// lines, and the key hint.
+void DrawHelpScreen(const std::vector<std::string>& lines, ColourPair colours) {
+    int rows = Video.ScreenRows;
+    FillRect(1, 1, ScreenColumns, rows, colours.fore, colours.back, ' ');
+    DrawFrame(1, 1, ScreenColumns, rows, colours.fore, colours.back, SingleLines);
+    CentreOnRow(1, ScreenColumns, 1, MakeAttribute(colour::Yellow, colours.back), " Help ");
+    for (int n = 1; n <= static_cast<int>(lines.size()) && n <= rows - 4; ++n)
+        DrawHelpLine(lines[n - 1], n + 2, colours.fore, colours.back);
+    CentreOnRow(1, ScreenColumns, rows, MakeAttribute(colour::Yellow, colours.back), " Press any key ");
+}
+
 }  // namespace
 
 // The H and F1 command.
@@ -78,21 +104,11 @@ void ShowHelp() {
         ShowMessage(NotFound);
         return;
     }
-    int rows = Video.ScreenRows;
-    FillRect(1, 1, ScreenColumns, rows, colours.fore, colours.back, ' ');
-    DrawFrame(1, 1, ScreenColumns, rows, colours.fore, colours.back, SingleLines);
-    CentreOnRow(1, ScreenColumns, 1, MakeAttribute(colour::Yellow, colours.back), " Help ");
-    std::string line;
-    for (int n = 0; n <= rows - 5 && !AtEnd(file);) {
-        if (!ReadHelpLine(file, line)) break;
-        ++n;
-        DrawHelpLine(line, n + 2, colours.fore, colours.back);
-    }
+    const std::vector<std::string> lines = ReadHelpLines(file);
     std::fclose(file);
-    CentreOnRow(1, ScreenColumns, rows, MakeAttribute(colour::Yellow, colours.back), " Press any key ");
-    ReadCommandKey();
-    ShowStatusBar();
-    RedrawPage();
+    DrawHelpScreen(lines, colours);
+    ReadKeyRedrawing([&] { DrawHelpScreen(lines, colours); });
+    ShowPageAndBars();
 }
 
 }  // namespace quire

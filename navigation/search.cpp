@@ -71,6 +71,9 @@ void ShowSearchProgress() {
     WriteAt(13, Video.ScreenRows, Colours.MessageColour, NumberText(static_cast<uint16_t>(percent), 3) + "%");
 }
 
+// The bottom row while the scan runs, its percentage still blank.
+void ShowSearching() { WriteAt(1, Video.ScreenRows, Colours.MessageColour, " Searching (    ) "); }
+
 // 1-based position of the pattern in the line, case-blind for a to z; 0 when
 // it is not there. No heap: the line is up-cased into a stack buffer.
 int MatchPosition(const PlainText& text, std::string_view pattern) {
@@ -125,13 +128,19 @@ enum class ScanEnd { Hit, NoHit, Stopped };
 
 // Scans from SearchLine to the end of the range; a hit is placed and marked.
 ScanEnd ScanRange(bool repeat) {
-    WriteAt(1, Video.ScreenRows, Colours.MessageColour, " Searching (    ) ");
+    ShowSearching();
     // A repeat goes on after the last hit, but never before the range.
     Search.SearchLine = std::max<uint16_t>(repeat ? Search.LastHit : 0, Range.RangeFirst);
     bool firstLine = true;
     while (Search.SearchLine <= Range.RangeLast) {
         if (!(repeat && firstLine) && Search.SearchLine % ProgressEvery == 0) {
-            if (EscTyped()) return ScanEnd::Stopped;  // looked at every 80th line
+            // Looked at every 80th line; a resize draws the page and the
+            // searching row at the new size.
+            if (EscTyped([] {
+                    ShowPageAndBars();
+                    ShowSearching();
+                }))
+                return ScanEnd::Stopped;
             ShowSearchProgress();
         }
         firstLine = false;

@@ -3,7 +3,6 @@
 #include "output/output_scope.h"
 
 #include <algorithm>
-#include <string>
 
 #include "manuscript/areas.h"
 #include "platform/keyboard.h"
@@ -19,9 +18,8 @@ OutputRange Range;
 // Blanks the message line, asks the scope question with S as the default and
 // sets the range from the answer; Enter is S, and S is W without sections.
 void OutputScope() {
-    WriteAt(1, Video.ScreenRows, Colours.MessageColour, std::string(ScreenColumns, ' '));
     uint8_t choice =
-        AskChoice(" <W>hole manuscript, <S>ection only, or s<C>reen only ? (or Esc) ", 'S', "CSW\x1B");
+        AskChoice(" <W>hole manuscript, <S>ection only, or s<C>reen only ? (or Esc) ", 'S', "CSW\x1B", true);
     if (choice == keys::Esc) {
         Prompts.PromptKey = keys::Esc;
         return;

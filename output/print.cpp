@@ -151,7 +151,10 @@ bool AskScopeAndPageLength() {
 // question or at a failed write. False when the page is not to be filled.
 bool PrintRange() {
     for (int n = Range.RangeFirst; n <= Range.RangeLast; ++n) {
-        if (EscTyped()) {
+        if (EscTyped([] {
+                ShowPageAndBars();
+                ShowPrintingNotice();
+            })) {
             ShowStatusBar();
             return false;
         }

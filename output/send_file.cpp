@@ -45,6 +45,14 @@ std::string FileLine(const PlainText& text) {
     return line;
 }
 
+// The notice on the bottom row while the text is written, the name upper-cased;
+// shown at once, as the writing does not wait for keys.
+void ShowSendingNotice() {
+    WriteAt(1, Video.ScreenRows, Colours.MessageColour,
+            " . . . sending text to " + UpperCaseText(SendFile.SendFileName) + " ");
+    PresentScreen();
+}
+
 // Asks before an existing file is overwritten, Y the default; false for N or Esc.
 bool MayOverwrite() {
     ShowStatusBar();
@@ -71,7 +79,10 @@ bool WriteRange(platform::OutputFile& file) {
         const PlainText text = PlainLine(static_cast<uint16_t>(n), true);
         if (Decoder.ScreenImageFlag == ScreenImageForm::None && text.view().starts_with("-C-")) continue;
         const bool written = platform::WriteOutput(file, FileLine(text));
-        if (EscTyped()) {
+        if (EscTyped([] {
+                ShowPageAndBars();
+                ShowSendingNotice();
+            })) {
             platform::AbandonOutputFile(file);
             ShowStatusBar();
             RedrawPage();
@@ -106,9 +117,7 @@ void SendToFile() {
         ShowStatusBar();
         return;
     }
-    WriteAt(1, Video.ScreenRows, Colours.MessageColour,
-            " . . . sending text to " + UpperCaseText(SendFile.SendFileName) + " ");
-    PresentScreen();  // the writing does not wait for keys, so the notice shows now
+    ShowSendingNotice();
     if (!WriteRange(file)) return;
     if (!platform::CloseOutputFile(file)) ShowMessage("File write error");
     Decoder.ScreenImageFlag = ScreenImageForm::None;

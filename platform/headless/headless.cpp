@@ -48,7 +48,9 @@ void AddKey(uint8_t code, bool extended, bool typedAhead) {
 }
 
 // Appends a resize to rows rows.
-void AddResize(int rows) { Headless.keys.push_back({{keys::Resize, true}, false, rows}); }
+void AddResize(int rows, bool typedAhead) {
+    Headless.keys.push_back({{keys::Resize, true}, typedAhead, rows});
+}
 
 // Appends each byte as one plain key.
 void AddKeys(std::string_view plainKeys) {

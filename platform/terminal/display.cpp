@@ -6,12 +6,14 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -229,6 +231,16 @@ bool StartCurses(std::string& error) {
     return true;
 }
 
+// Holds SIGWINCH off while the viewer has the terminal: the keyboard lets it
+// in only while it waits, so that no resize is missed between two waits. A
+// child program started after CloseDisplay gets it as usual.
+void HoldResizeSignal(bool hold) {
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &resize, nullptr);
+}
+
 }  // namespace
 
 // Takes the terminal over, or takes it back after a child program had it.
@@ -245,10 +257,11 @@ bool OpenDisplay(std::string& error) {
     }
     Terminal.shownValid = false;
     Terminal.open = true;
+    HoldResizeSignal(true);
     return true;
 }
 
-// Rows at open, at most 255.
+// Rows at open or after the last resize, at most 255.
 int DisplayRows() { return Terminal.rows; }
 
 // True when cells get colour pairs.
@@ -281,6 +294,7 @@ void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow,
 void CloseDisplay() {
     if (!Terminal.open) return;
     Terminal.open = false;
+    HoldResizeSignal(false);
     bool keepsPage = !HasCapability("smcup") && !Terminal.shown.empty();
     if (keepsPage) {
         clear();
@@ -303,14 +317,22 @@ void SoundBell() {
 
 namespace quire::terminal {
 
-// Draws every cell of the last present afresh, on a terminal cleared first.
-void RepaintScreen() {
+// Takes the terminal's new size, or says on one centred line how large it
+// must be while it is too small.
+bool FollowTerminalSize() {
     using platform::Terminal;
-    if (!Terminal.open) return;
     clearok(curscr, TRUE);
-    for (size_t i = 0; i < Terminal.shown.size(); ++i)
-        platform::DrawCell(static_cast<int>(i), Terminal.shown[i]);
-    platform::SendScreen();
+    if (COLS < platform::Columns || LINES < platform::MinimumRows) {
+        constexpr std::string_view Needed = "The terminal must be at least 80x24";
+        erase();
+        mvaddnstr(LINES / 2, std::max(0, (COLS - static_cast<int>(Needed.size())) / 2), Needed.data(), COLS);
+        curs_set(0);
+        refresh();
+        return false;
+    }
+    Terminal.rows = std::min(LINES, platform::MaximumRows);
+    Terminal.shownValid = false;
+    return true;
 }
 
 // True when nl_langinfo names the locale's character set UTF-8.

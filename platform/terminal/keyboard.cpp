@@ -5,7 +5,11 @@
 #include "platform/keyboard.h"
 
 #include <curses.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -77,11 +81,28 @@ int CodeOf(const NamedKey& key) {
     return code;
 }
 
+// Waits at most the time limit (none: without end) until input is there.
+// SIGWINCH is held off everywhere but in this wait (see OpenDisplay), so a
+// resize that came while keys were handled is taken here, never missed by a
+// read just begun; curses then takes the new size and queues KEY_RESIZE.
+// True when input (or the terminal's end) is there.
+bool WaitForInput(const timespec* limit) {
+    sigset_t letIn;
+    pthread_sigmask(SIG_SETMASK, nullptr, &letIn);
+    sigdelset(&letIn, SIGWINCH);
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = ppoll(&input, 1, limit, &letIn);
+    if (ready < 0 && errno == EINTR) doupdate();  // where curses takes the new size
+    return ready > 0;
+}
+
 // Reads one curses event, waiting at most milliseconds (-1: as long as it
 // takes). False when none came in that time.
 bool ReadEvent(int milliseconds, terminal::CursesKey& event) {
-    for (;;) {
-        timeout(milliseconds);
+    // A wait without end reads only once input is there; first curses is asked
+    // without waiting, as it may hold bytes read ahead or a KEY_RESIZE.
+    for (int wait = std::max(milliseconds, 0);;) {
+        timeout(wait);
         wint_t value = 0;
         errno = 0;
         int status = get_wch(&value);
@@ -90,7 +111,8 @@ bool ReadEvent(int milliseconds, terminal::CursesKey& event) {
             return true;
         }
         if (milliseconds >= 0) return false;
-        if (errno != EINTR) EndProgram(128 + SIGHUP);  // the terminal is gone: nothing will come
+        if (wait < 0 && errno != EINTR) EndProgram(128 + SIGHUP);  // the terminal is gone: nothing will come
+        wait = WaitForInput(nullptr) ? -1 : 0;
     }
 }
 
@@ -107,17 +129,14 @@ bool SkipSequence() {
 }
 
 // The next key within the wait (see ReadEvent), skipping events that are no
-// key. A resize redraws the screen. An escape sequence that curses did not
-// know is no key either: its bytes must not act as Esc and letters. An Esc
-// with a letter right behind it is that letter's Alt key; another key right
-// behind it waits among the pending.
+// key; a resize is keys::Resize. An escape sequence that curses did not know
+// is no key either: its bytes must not act as Esc and letters. An Esc with a
+// letter right behind it is that letter's Alt key; another key right behind
+// it waits among the pending.
 std::optional<KeyEvent> NextKey(int milliseconds) {
     terminal::CursesKey event;
     while (ReadEvent(milliseconds, event)) {
-        if (event.isKeyCode && event.value == KEY_RESIZE) {
-            terminal::RepaintScreen();
-            continue;
-        }
+        if (event.isKeyCode && event.value == KEY_RESIZE) return KeyEvent{keys::Resize, true};
         std::optional<KeyEvent> key = terminal::KeyFromCurses(event, Keys.codes);
         if (!key) {
             if (!event.isKeyCode && event.value > 0x7F) SoundBell();  // typed, but code page 437 lacks it
@@ -134,10 +153,8 @@ std::optional<KeyEvent> NextKey(int milliseconds) {
     return std::nullopt;
 }
 
-}  // namespace
-
 // The next key: one read ahead, or the next the terminal sends.
-KeyEvent WaitForKey() {
+KeyEvent NextKeyEvent() {
     if (!Keys.pending.empty()) {
         KeyEvent waiting = Keys.pending.front();
         Keys.pending.pop_front();
@@ -148,10 +165,44 @@ KeyEvent WaitForKey() {
     return *key;
 }
 
-// Reads ahead without waiting: true when a key has come.
+// True for the event of a resize.
+bool IsResizeEvent(const KeyEvent& key) { return key.extended && key.code == keys::Resize; }
+
+// Reads keys while the terminal is too small for the grid, until a resize
+// makes it large enough; the keys wait, in order, to come after that resize
+// (the rest of a long burst is dropped).
+void HoldKeysWhileTooSmall() {
+    constexpr size_t HeldKeys = 64;
+    std::deque<KeyEvent> held;
+    for (;;) {
+        KeyEvent key = NextKeyEvent();
+        if (IsResizeEvent(key)) {
+            if (terminal::FollowTerminalSize()) break;
+        } else if (held.size() < HeldKeys) {
+            held.push_back(key);
+        }
+    }
+    Keys.pending.insert(Keys.pending.end(), held.begin(), held.end());
+}
+
+}  // namespace
+
+// The next key. A resize comes as keys::Resize once the terminal is at least
+// 80x24; while it is smaller, the keys typed wait behind it.
+KeyEvent WaitForKey() {
+    KeyEvent key = NextKeyEvent();
+    if (IsResizeEvent(key) && !terminal::FollowTerminalSize()) HoldKeysWhileTooSmall();
+    return key;
+}
+
+// Reads ahead without waiting: true when a key has come. A resize that came
+// meanwhile is taken too, so that a long scan between key waits follows it.
 bool KeyWaiting() {
-    if (Keys.pending.empty())
+    if (Keys.pending.empty()) {
+        constexpr timespec Now{0, 0};
+        WaitForInput(&Now);
         if (std::optional<KeyEvent> key = NextKey(0)) Keys.pending.push_front(*key);
+    }
     return !Keys.pending.empty();
 }
 

@@ -1,5 +1,5 @@
 // What the files of the terminal backend share among themselves: the glyph a
-// byte shows as, the repaint after the terminal changed its size, the key codes
+// byte shows as, the size followed after the terminal changed it, the key codes
 // looked up at start and the signal handlers that give the terminal back.
 #pragma once
 #include <cstdint>
@@ -13,8 +13,11 @@ wchar_t ShownGlyph(uint8_t byte, bool utf8);
 // True when the locale's character set is UTF-8, so that glyphs can be shown.
 bool LocaleIsUtf8();
 
-// Draws everything shown at the last present afresh (the terminal was resized).
-void RepaintScreen();
+// Follows the terminal's new size once curses has taken it: true when it is
+// at least 80x24, the rows answered by DisplayRows then and every cell drawn at
+// the next present; false while it is smaller, with one centred line shown that
+// says the size needed.
+bool FollowTerminalSize();
 
 // Finds the run-time codes of the Ctrl cursor keys and teaches curses the
 // common sequences the terminal description lacks. Needs curses started.

@@ -2,6 +2,8 @@
 // of every module, the viewer run on scripted keys, readers of the grid, and
 // scratch directories that leave nothing behind.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "manuscript/encode.h"
+#include "platform/display.h"
 
 namespace quire::test {
 
@@ -37,6 +40,19 @@ int RunProgram(std::initializer_list<std::string> parameters = {});
 std::string RowText(int row);
 uint8_t CharAt(int column, int row);
 uint8_t AttributeAt(int column, int row);
+
+// What the screen shows: its rows of cells and the cursor, for comparing the
+// screen of one run with the screen of another.
+struct ScreenPicture {
+    int rows = 0;
+    std::vector<platform::Cell> cells;  // rows x 80, row after row
+    int cursorColumn = 0, cursorRow = 0;
+    bool cursorVisible = false;
+};
+ScreenPicture TakeScreenPicture();
+// Success when both show the same (the cursor's place counts only while it is
+// shown); otherwise the rows that differ, characters and attributes, and the cursors.
+::testing::AssertionResult SameScreen(const ScreenPicture& expected, const ScreenPicture& actual);
 
 // Scripted keys by name.
 void PressKey(uint8_t code);       // a plain key
