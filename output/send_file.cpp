@@ -8,6 +8,7 @@
 
 #include "manuscript/decode.h"
 #include "output/output_scope.h"
+#include "platform/cp437.h"
 #include "platform/output_file.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
@@ -109,7 +110,7 @@ void SendToFile() {
         ShowStatusBar();
         return;
     }
-    const std::string path = platform::LocalePath(SendFile.SendFileName);
+    const std::string path = platform::LocaleFromCp437(SendFile.SendFileName);
     if (platform::PathExists(path) && !MayOverwrite()) return;
     platform::OutputFile file;
     if (!platform::CreateOutputFile(file, path)) {

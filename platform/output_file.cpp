@@ -9,14 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <cwchar>
 #include <filesystem>
 #include <system_error>
-
-#include "platform/cp437.h"
 
 namespace quire::platform {
 
@@ -75,24 +71,6 @@ void RemoveTemporary(OutputFile& file) {
 }
 
 }  // namespace
-
-// ASCII as it stands; each other character as its glyph in the locale's
-// encoding, or as its own byte when the locale has no form for it.
-std::string LocalePath(std::string_view typed) {
-    std::string path;
-    char bytes[MB_LEN_MAX];
-    for (const char c : typed) {
-        const auto byte = static_cast<uint8_t>(c);
-        std::mbstate_t state{};
-        const size_t length =
-            byte < 0x80 ? size_t(-1) : std::wcrtomb(bytes, static_cast<wchar_t>(Cp437Glyphs[byte]), &state);
-        if (length == size_t(-1))
-            path += c;
-        else
-            path.append(bytes, length);
-    }
-    return path;
-}
 
 // lstat, so that a link that leads nowhere counts too.
 bool PathExists(const std::string& path) {

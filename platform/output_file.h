@@ -1,6 +1,6 @@
 // Writing the viewer's output where the system keeps it: a text file written
 // whole or not at all (a regular file under a temporary name, renamed at the
-// end), a device or FIFO written directly, and typed names turned into paths.
+// end), and a device or FIFO written directly.
 #pragma once
 #include <sys/types.h>
 
@@ -8,10 +8,6 @@
 #include <string_view>
 
 namespace quire::platform {
-
-// A typed name (code page 437, as the field shows it) in the locale's
-// encoding, as a path; a character the locale cannot write stays its byte.
-std::string LocalePath(std::string_view typed);
 
 // True when anything at all is at the path, even a file that cannot be read
 // or a link that leads nowhere.

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "help/help_screen.h"
+#include "launcher/program_lines.h"
 #include "manuscript/areas.h"
 #include "navigation/info_box.h"
 #include "navigation/search.h"
@@ -97,7 +98,7 @@ void DispatchPlainKey(uint8_t code) {
         case 'M':
             if (SectionTitleCount() > 1) ShowSectionMenu();
             break;
-        case 'X': break;  // run a program named in the manuscript: not built yet
+        case 'X': SelectProgram(); break;
         case 'H': ShowHelp(); break;
         case '+': NextSection(); break;
         case '-': SectionBack(); break;

@@ -24,6 +24,7 @@ struct ScriptedKey {
 struct HeadlessState {
     std::deque<ScriptedKey> keys;
     std::string consoleOutput;
+    std::string pausePrompts;
     int pausedMilliseconds = 0;
     int bells = 0;
     int rows = 25;
@@ -65,6 +66,9 @@ const std::string& ConsoleOutput() { return Headless.consoleOutput; }
 
 // Times the bell sounded.
 int Bells() { return Headless.bells; }
+
+// The prompts shown after child programs.
+const std::string& PausePrompts() { return Headless.pausePrompts; }
 
 // Milliseconds spent in Pause.
 int PausedMilliseconds() { return Headless.pausedMilliseconds; }
@@ -122,6 +126,16 @@ void Pause(int milliseconds) { Headless.pausedMilliseconds += milliseconds; }
 void WriteConsoleLine(std::string_view text) {
     Headless.consoleOutput += text;
     Headless.consoleOutput += '\n';
+}
+
+// Notes the prompt and takes the next scripted key that is not a resize.
+void PauseAfterProgram(std::string_view text) {
+    Headless.pausePrompts += text;
+    Headless.pausePrompts += '\n';
+    KeyEvent key;
+    do {
+        key = WaitForKey();
+    } while (key.extended && key.code == keys::Resize);
 }
 
 // Closes the display and throws ProgramEnded with the exit code.

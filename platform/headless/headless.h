@@ -42,6 +42,9 @@ const std::string& ConsoleOutput();
 // Times the bell sounded since Reset.
 int Bells();
 
+// The texts of PauseAfterProgram, each line ended by '\n'.
+const std::string& PausePrompts();
+
 // Milliseconds spent in Pause since Reset.
 int PausedMilliseconds();
 

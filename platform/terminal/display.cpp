@@ -253,7 +253,13 @@ bool OpenDisplay(std::string& error) {
         Terminal.utf8 = terminal::LocaleIsUtf8();
         if (!StartCurses(error)) return false;
     } else {
-        clearok(curscr, TRUE);  // back from a child program: whatever it left goes
+        // Back from a child program: whatever it left goes, and the terminal
+        // may have changed its size meanwhile.
+        winsize size{};
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row != 0 && size.ws_col != 0)
+            resize_term(size.ws_row, size.ws_col);
+        Terminal.rows = std::min(LINES, MaximumRows);
+        clearok(curscr, TRUE);
     }
     Terminal.shownValid = false;
     Terminal.open = true;

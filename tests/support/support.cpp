@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "launcher/executor.h"
+#include "launcher/program_lines.h"
 #include "manuscript/areas.h"
 #include "manuscript/decode.h"
 #include "navigation/search.h"
@@ -77,6 +79,8 @@ void FreshStart(const std::vector<uint8_t>& areas, int rows, bool colour) {
     Prompts = {};
     Viewer = {};
     HelpFile = {};
+    ProgramLines = {};
+    Executor = {};
     Menu = {};
     Search = {};
     Range = {};
