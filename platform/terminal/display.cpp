@@ -281,6 +281,17 @@ void CloseDisplay() {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &Terminal.found);
 }
 
+// The bell as the terminal description gives it (or its visible flash).
+void SoundBell() {
+    if (!Terminal.open) return;
+    const char* bell = tigetstr("bel");
+    if (bell == nullptr || bell == reinterpret_cast<char*>(-1)) bell = tigetstr("flash");
+    if (bell == nullptr || bell == reinterpret_cast<char*>(-1)) return;
+    std::string bytes;
+    terminal::AppendCapability(bytes, bell);
+    WriteAll(bytes.data(), bytes.size());
+}
+
 }  // namespace quire::platform
 
 namespace quire::terminal {

@@ -18,6 +18,7 @@
 #include <deque>
 #include <optional>
 
+#include "platform/display.h"
 #include "platform/process.h"
 #include "platform/terminal/key_decode.h"
 #include "platform/terminal/terminal.h"
@@ -139,7 +140,10 @@ std::optional<KeyEvent> NextKey(int milliseconds) {
     while (ReadEvent(milliseconds, event)) {
         if (event.isKeyCode && event.value == KEY_RESIZE) return KeyEvent{keys::Resize, true};
         std::optional<KeyEvent> key = terminal::KeyFromCurses(event, Keys.codes);
-        if (!key) continue;
+        if (!key) {
+            if (!event.isKeyCode && event.value > 0x7F) SoundBell();  // typed, but code page 437 lacks it
+            continue;
+        }
         if (key->extended || key->code != keys::Esc) return key;
         std::optional<KeyEvent> follower = NextKey(0);
         if (!follower) return key;
