@@ -284,11 +284,11 @@ void CloseDisplay() {
 // The bell as the terminal description gives it (or its visible flash).
 void SoundBell() {
     if (!Terminal.open) return;
-    const char* bell = tigetstr("bel");
-    if (bell == nullptr || bell == reinterpret_cast<char*>(-1)) bell = tigetstr("flash");
-    if (bell == nullptr || bell == reinterpret_cast<char*>(-1)) return;
+    const char* alert = tigetstr("bel");
+    if (alert == nullptr || alert == reinterpret_cast<char*>(-1)) alert = tigetstr("flash");
+    if (alert == nullptr || alert == reinterpret_cast<char*>(-1)) return;
     std::string bytes;
-    terminal::AppendCapability(bytes, bell);
+    terminal::AppendCapability(bytes, alert);
     WriteAll(bytes.data(), bytes.size());
 }
 

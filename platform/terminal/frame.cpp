@@ -66,12 +66,16 @@ char PlainStandIn(uint8_t byte) {
     return HighStandIns[byte - 0x7F];
 }
 
-// A hash of one row of cells, to find rows that moved.
+// A hash of one row of cells, to find rows that moved: eight bytes a step.
 uint64_t RowHash(const Cell* row) {
+    static_assert(sizeof(Cell) == 2 && Columns * sizeof(Cell) % 8 == 0);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(row);
     uint64_t hash = 14695981039346656037ull;
-    for (int column = 0; column < Columns; ++column) {
-        hash = (hash ^ row[column].character) * 1099511628211ull;
-        hash = (hash ^ row[column].attribute) * 1099511628211ull;
+    for (size_t offset = 0; offset < Columns * sizeof(Cell); offset += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + offset, 8);
+        hash = (hash ^ word) * 1099511628211ull;
+        hash ^= hash >> 29;
     }
     return hash;
 }
@@ -101,6 +105,13 @@ Cell& ShownCell(Frame& frame, int row, int column) {
 bool CellShown(Frame& frame, int row, int column) {
     return frame.renderer.shown.rowKnown[row] &&
            SameCell(ShownCell(frame, row, column), GridCell(frame, row, column));
+}
+
+// True when the terminal is known to show the grid's whole row.
+bool RowShown(const Frame& frame, int row) {
+    const ShownScreen& shown = frame.renderer.shown;
+    return shown.rowKnown[row] && shown.rowHashes[row] == frame.hashes[row] &&
+           std::memcmp(&shown.cells[row * Columns], frame.cells + row * Columns, Columns * sizeof(Cell)) == 0;
 }
 
 // Appends a parameterised capability.
@@ -368,6 +379,7 @@ std::vector<RowCost> RowCosts(Frame& frame) {
     std::vector<RowCost> costs(frame.rows);
     for (int row = 0; row < frame.rows; ++row) {
         const Cell* line = frame.cells + row * Columns;
+        if (RowShown(frame, row)) continue;  // costs nothing either way
         const int tail = BlankTail(line);
         const bool erasable = ErasesAs(frame, LookFor(frame, line[Columns - 1].attribute));
         constexpr int MoveCost = 6;  // bytes of a cursor move, about
@@ -663,9 +675,7 @@ void AppendFrame(Renderer& renderer, const Cell* cells, int rows, int cursorColu
         }
     }
     for (int row = 0; row < rows; ++row) {
-        if (shown.rowKnown[row] && shown.rowHashes[row] == frame.hashes[row] &&
-            std::memcmp(&shown.cells[row * Columns], cells + row * Columns, Columns * sizeof(Cell)) == 0)
-            continue;
+        if (RowShown(frame, row)) continue;
         SendRowChanges(frame, row);
         shown.rowKnown[row] = 1;
         shown.rowHashes[row] = RowHash(&shown.cells[row * Columns]);
