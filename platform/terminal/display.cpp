@@ -218,7 +218,7 @@ bool StartCurses(std::string& error) {
     noecho();
     nonl();
     keypad(stdscr, TRUE);
-    set_escdelay(25);
+    typeahead(-1);  // keys are read elsewhere: a present is never cut short by waiting input
     const char* noColour = std::getenv("NO_COLOR");
     if (has_colors() && (noColour == nullptr || *noColour == '\0')) {
         start_color();
@@ -226,6 +226,7 @@ bool StartCurses(std::string& error) {
     }
     Terminal.rows = std::min(LINES, MaximumRows);
     terminal::LookUpKeyCodes();
+    terminal::PrepareRestore();
     return true;
 }
 
@@ -298,14 +299,13 @@ void CloseDisplay() {
 
 namespace quire::terminal {
 
-// Draws every cell of the last present afresh, on a terminal cleared first.
-void RepaintScreen() {
+// Curses follows the new size; nothing shown so far counts as shown.
+void TakeNewSize(int columns, int rows) {
     using platform::Terminal;
-    if (!Terminal.open) return;
+    resizeterm(rows, columns);
+    Terminal.rows = std::min(rows, platform::MaximumRows);
+    Terminal.shownValid = false;
     clearok(curscr, TRUE);
-    for (size_t i = 0; i < Terminal.shown.size(); ++i)
-        platform::DrawCell(static_cast<int>(i), Terminal.shown[i]);
-    platform::SendScreen();
 }
 
 // True when nl_langinfo names the locale's character set UTF-8.

@@ -1,16 +1,20 @@
-// Reading keys from the terminal: a blocking get_wch (no processor use while
-// no key comes), the Esc-then-letter form of Alt, the keys read ahead by the
-// zero-time test, and the key codes that differ from terminal to terminal.
-#define NCURSES_WIDECHAR 1
+// Reading keys from the terminal: read(2) and poll on standard input (no
+// processor use while no key comes), the bytes decoded by key_decode, the Esc
+// delay, changes of the terminal's size as keys::Resize, and the hold while
+// the terminal is smaller than the viewer needs.
 #include "platform/keyboard.h"
 
-#include <curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <deque>
-#include <optional>
+#include <thread>
 
 #include "platform/process.h"
 #include "platform/terminal/key_decode.h"
@@ -20,150 +24,153 @@ namespace quire::platform {
 
 namespace {
 
+constexpr int EscDelayMs = 25;  // a lone Esc is answered this soon
+constexpr size_t ReadSize = 4096;
+// Keys kept while the terminal is too small; beyond them the bytes wait in the terminal.
+constexpr size_t HeldKeysCapacity = 4 * ReadSize;
+constexpr int NeededColumns = 80, NeededRows = 24;
+
 struct TerminalKeyboard {
-    terminal::RuntimeKeyCodes codes;
-    std::deque<KeyEvent> pending;  // keys read ahead: by KeyWaiting, or right after an Esc
+    terminal::KeySequences sequences;
+    terminal::KeyDecoder decoder;
+    std::deque<KeyEvent> pending;  // decoded and not yet delivered
+    int wakeUp[2] = {-1, -1};      // SIGWINCH writes a byte here, so that a wait ends
+    volatile sig_atomic_t resized = 0;
 };
 TerminalKeyboard Keys;
 
-// One Ctrl cursor key found by its terminfo name, with the sequences of the
-// common terminals to teach curses when the description lacks the key.
-struct NamedKey {
-    const char* capability;
-    const char* alternates[2];
-    int terminal::RuntimeKeyCodes::*code;
-};
-constexpr NamedKey CtrlKeys[] = {
-    {"kLFT5", {"\033[1;5D", "\033Od"}, &terminal::RuntimeKeyCodes::ctrlLeft},
-    {"kRIT5", {"\033[1;5C", "\033Oc"}, &terminal::RuntimeKeyCodes::ctrlRight},
-    {"kEND5", {"\033[1;5F", "\033[8^"}, &terminal::RuntimeKeyCodes::ctrlEnd},
-    {"kNXT5", {"\033[6;5~", "\033[6^"}, &terminal::RuntimeKeyCodes::ctrlPgDn},
-    {"kHOM5", {"\033[1;5H", "\033[7^"}, &terminal::RuntimeKeyCodes::ctrlHome},
-    {"kPRV5", {"\033[5;5~", "\033[5^"}, &terminal::RuntimeKeyCodes::ctrlPgUp},
-};
+// SIGWINCH: the size is looked at by the next key wait, which this wakes.
+void OnResize(int) {
+    const int saved = errno;
+    Keys.resized = 1;
+    const char byte = 0;
+    if (write(Keys.wakeUp[1], &byte, 1) < 0) {
+        // a full pipe has woken the wait already
+    }
+    errno = saved;
+}
 
-// Sequences that terminals under a wrong TERM send for keys with fixed codes.
-struct AlternateSequence {
-    const char* sequence;
-    int code;
-};
-constexpr AlternateSequence Alternates[] = {
-    {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME},   {"\033OH", KEY_HOME},
-    {"\033[4~", KEY_END},  {"\033[8~", KEY_END},  {"\033[F", KEY_END},    {"\033OF", KEY_END},
-    {"\033[2~", KEY_IC},   {"\033[3~", KEY_DC},   {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
-};
+// Opens the wake-up pipe and starts following the terminal's size.
+void WatchSize() {
+    if (pipe2(Keys.wakeUp, O_NONBLOCK | O_CLOEXEC) != 0) return;  // then a resize shows at the next key
+    struct sigaction action {};
+    action.sa_handler = OnResize;
+    action.sa_flags = SA_RESTART;
+    sigfillset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, nullptr);
+}
 
-// A key code above curses' own that no sequence and no terminfo name uses yet.
-int FreeKeyCode() {
-    for (int code = KEY_MAX + 1;; ++code) {
-        char* bound = keybound(code, 0);
-        std::free(bound);
-        if (bound == nullptr && keyname(code) == nullptr) return code;
+// Empties the wake-up pipe.
+void DrainWakeUp() {
+    char bytes[64];
+    while (Keys.wakeUp[0] >= 0 && read(Keys.wakeUp[0], bytes, sizeof bytes) > 0) {
     }
 }
 
-// The curses code of a Ctrl cursor key: the terminal's own, or a free code
-// that the common sequences are taught to give.
-int CodeOf(const NamedKey& key) {
-    const char* sequence = tigetstr(key.capability);
-    if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1)) {
-        int code = key_defined(sequence);
-        if (code > 0) return code;
-    }
-    int code = FreeKeyCode();
-    for (const char* alternate : key.alternates)
-        if (key_defined(alternate) == 0) define_key(alternate, code);
-    return code;
+// Waits at most milliseconds (-1: as long as it takes) for input on standard
+// input, or only for a resize when input is not wanted. True when input came.
+bool WaitForInput(int milliseconds, bool wantInput) {
+    pollfd waits[2] = {{wantInput ? STDIN_FILENO : -1, POLLIN, 0}, {Keys.wakeUp[0], POLLIN, 0}};
+    if (poll(waits, 2, milliseconds) <= 0) return false;  // the time passed, or a signal came
+    return (waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
-// Reads one curses event, waiting at most milliseconds (-1: as long as it
-// takes). False when none came in that time.
-bool ReadEvent(int milliseconds, terminal::CursesKey& event) {
-    for (;;) {
-        timeout(milliseconds);
-        wint_t value = 0;
-        errno = 0;
-        int status = get_wch(&value);
-        if (status != ERR) {
-            event = {status == KEY_CODE_YES, static_cast<int>(value)};
-            return true;
-        }
-        if (milliseconds >= 0) return false;
-        if (errno != EINTR) EndProgram(128 + SIGHUP);  // the terminal is gone: nothing will come
+// Reads what standard input holds and decodes it. At the end of input (the
+// terminal hung up: EOF or EIO) the program ends as after SIGHUP.
+void ReadInput() {
+    uint8_t bytes[ReadSize];
+    const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (count > 0) {
+        terminal::DecodeBytes(Keys.decoder, Keys.sequences, {bytes, static_cast<size_t>(count)},
+                              Keys.pending);
+        return;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    EndProgram(128 + SIGHUP);
+}
+
+// Takes in what comes within the wait: new input, or, when bytes are held and
+// the Esc delay passes without more, what the held bytes mean on their own.
+void TakeInput(int milliseconds, bool wantInput) {
+    const bool holding = terminal::HoldsBytes(Keys.decoder);
+    if (WaitForInput(holding ? EscDelayMs : milliseconds, wantInput)) {
+        ReadInput();
+    } else if (holding && !Keys.resized) {
+        terminal::EndHeldBytes(Keys.decoder, Keys.pending);
     }
 }
 
-// Reads, without waiting, the rest of an escape sequence whose Esc and
-// introducer came already, up to its final byte. False when nothing followed.
-bool SkipSequence() {
-    terminal::CursesKey event;
-    bool any = false;
-    while (ReadEvent(0, event)) {
-        any = true;
-        if (terminal::EndsSequence(event)) break;
-    }
-    return any;
+// The terminal's size now, or false when it does not tell.
+bool TerminalSize(int& columns, int& rows) {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
 }
 
-// The next key within the wait (see ReadEvent), skipping events that are no
-// key. A resize redraws the screen. An escape sequence that curses did not
-// know is no key either: its bytes must not act as Esc and letters. An Esc
-// with a letter right behind it is that letter's Alt key; another key right
-// behind it waits among the pending.
-std::optional<KeyEvent> NextKey(int milliseconds) {
-    terminal::CursesKey event;
-    while (ReadEvent(milliseconds, event)) {
-        if (event.isKeyCode && event.value == KEY_RESIZE) {
-            terminal::RepaintScreen();
-            continue;
-        }
-        std::optional<KeyEvent> key = terminal::KeyFromCurses(event, Keys.codes);
-        if (!key) continue;
-        if (key->extended || key->code != keys::Esc) return key;
-        std::optional<KeyEvent> follower = NextKey(0);
-        if (!follower) return key;
-        if (terminal::OpensSequence(*follower) && SkipSequence()) continue;
-        if (std::optional<KeyEvent> alt = terminal::AltKey(*follower)) return alt;
-        Keys.pending.push_back(*follower);
-        return key;
+// Waits for the next resize; keys typed meanwhile are decoded and kept while
+// there is room for them, the rest waits in the terminal.
+void WaitForResize() {
+    while (!Keys.resized) TakeInput(-1, Keys.pending.size() + ReadSize + 1 <= HeldKeysCapacity);
+    Keys.resized = 0;
+    DrainWakeUp();
+}
+
+// After SIGWINCH: a terminal smaller than 80x24 shows the size needed until it
+// is large enough again; then the display takes the new size and one Resize
+// goes before the keys waiting (a Resize still waiting is not repeated).
+void FollowSize() {
+    if (!Keys.resized) return;
+    Keys.resized = 0;
+    DrainWakeUp();
+    int columns = 0, rows = 0;
+    if (!TerminalSize(columns, rows)) return;
+    while (columns < NeededColumns || rows < NeededRows) {
+        terminal::ShowSizeNeeded(columns, rows);
+        WaitForResize();
+        if (!TerminalSize(columns, rows)) columns = rows = 0;
     }
-    return std::nullopt;
+    terminal::TakeNewSize(columns, rows);
+    std::erase_if(Keys.pending, [](const KeyEvent& key) { return key.extended && key.code == keys::Resize; });
+    Keys.pending.push_front({keys::Resize, true});
 }
 
 }  // namespace
 
-// The next key: one read ahead, or the next the terminal sends.
+// The next key: one decoded already, or the next the terminal sends. Input is
+// read only when no key waits, so the keys kept stay within one read's worth.
 KeyEvent WaitForKey() {
-    if (!Keys.pending.empty()) {
-        KeyEvent waiting = Keys.pending.front();
-        Keys.pending.pop_front();
-        return waiting;
+    for (;;) {
+        FollowSize();
+        if (!Keys.pending.empty()) {
+            const KeyEvent key = Keys.pending.front();
+            Keys.pending.pop_front();
+            return key;
+        }
+        TakeInput(-1, true);
     }
-    std::optional<KeyEvent> key;
-    while (!key) key = NextKey(-1);
-    return *key;
 }
 
-// Reads ahead without waiting: true when a key has come.
+// Reads ahead without waiting: true when a key has come. A held Esc waits out
+// its delay, so that the Esc key is seen.
 bool KeyWaiting() {
-    if (Keys.pending.empty())
-        if (std::optional<KeyEvent> key = NextKey(0)) Keys.pending.push_front(*key);
+    if (Keys.pending.empty() && WaitForInput(0, true)) ReadInput();
+    if (Keys.pending.empty() && terminal::HoldsBytes(Keys.decoder)) TakeInput(0, true);
     return !Keys.pending.empty();
 }
 
 // Sleeps; keys typed meanwhile wait in the terminal.
-void Pause(int milliseconds) { napms(milliseconds); }
+void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 }  // namespace quire::platform
 
 namespace quire::terminal {
 
-// Teaches curses the other forms of the fixed keys, then finds the Ctrl keys.
+// The keys of the terminal description in use, and the size followed from now on.
 void LookUpKeyCodes() {
-    using platform::Keys;
-    for (const platform::AlternateSequence& alternate : platform::Alternates)
-        if (key_defined(alternate.sequence) == 0) define_key(alternate.sequence, alternate.code);
-    for (const platform::NamedKey& key : platform::CtrlKeys) Keys.codes.*key.code = platform::CodeOf(key);
+    platform::Keys.sequences = TerminalKeySequences();
+    platform::WatchSize();
 }
 
 }  // namespace quire::terminal

@@ -1,6 +1,6 @@
 // What the files of the terminal backend share among themselves: the glyph a
-// byte shows as, the repaint after the terminal changed its size, the key codes
-// looked up at start and the signal handlers that give the terminal back.
+// byte shows as, the terminal's changes of size, the key table built at start
+// and the signal handlers that give the terminal back.
 #pragma once
 #include <cstdint>
 
@@ -13,14 +13,31 @@ wchar_t ShownGlyph(uint8_t byte, bool utf8);
 // True when the locale's character set is UTF-8, so that glyphs can be shown.
 bool LocaleIsUtf8();
 
-// Draws everything shown at the last present afresh (the terminal was resized).
-void RepaintScreen();
+// Takes the terminal's new size after a resize (at least 80x24): DisplayRows
+// answers it and the next present draws every cell.
+void TakeNewSize(int columns, int rows);
 
-// Finds the run-time codes of the Ctrl cursor keys and teaches curses the
-// common sequences the terminal description lacks. Needs curses started.
+// Shows one centred line saying how large the terminal must be; it is columns
+// x rows now, smaller than 80x24.
+void ShowSizeNeeded(int columns, int rows);
+
+// Builds the table of the terminal's key sequences from its description and
+// starts following its size. Needs the terminal description set up.
 void LookUpKeyCodes();
 
-// Makes termination signals and crashes give the terminal back first.
+// Makes termination signals and crashes give the terminal back first. Runs
+// before the terminal's modes are changed, which it keeps for the restore.
 void InstallSignalHandlers();
+
+// Keeps the terminal's modes as they are, for the restore.
+void SaveTerminalModes();
+
+// Works out the bytes that give the screen back, once the terminal
+// description is set up.
+void PrepareRestore();
+
+// Gives the terminal back at once: the saved modes, the normal screen and a
+// visible cursor. Safe in a signal handler (write(2) and tcsetattr only).
+void RestoreTerminalNow();
 
 }  // namespace quire::terminal
