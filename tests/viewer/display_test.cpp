@@ -1,5 +1,7 @@
 // Display set-up and colour schemes: the colour parameter, the author's and the
 // monochrome schemes, Alt-C with MessageColour, and the rows taken from the display.
+#include "viewer/display.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "viewer/display.h"
 #include "viewer/startup.h"
 
 namespace quire::test {
@@ -20,8 +21,8 @@ struct Roles {
 };
 
 Roles CurrentRoles() {
-    return {Colours.NormalColour, Colours.Highlight1Colour, Colours.Highlight2Colour, Colours.Highlight3Colour,
-            Colours.StatusColour};
+    return {Colours.NormalColour, Colours.Highlight1Colour, Colours.Highlight2Colour,
+            Colours.Highlight3Colour, Colours.StatusColour};
 }
 
 std::string Describe(const Roles& r) {
@@ -52,20 +53,16 @@ TEST_F(DisplayTest, ColourParameterChoosesTheScheme) {
         Roles expected;
     };
     const Case cases[] = {
-        {{"5"}, true, {0x0F, 0x0E, 0x0B, 0x0A, 0x4F}},
-        {{"18"}, true, {0xF0, 0xF1, 0xF4, 0xF2, 0x70}},
-        {{"$0A"}, true, {0x1F, 0x1E, 0x1A, 0x1C, 0x90}},
-        {{"$12"}, true, {0xF0, 0xF1, 0xF4, 0xF2, 0x70}},
+        {{"5"}, true, {0x0F, 0x0E, 0x0B, 0x0A, 0x4F}},       {{"18"}, true, {0xF0, 0xF1, 0xF4, 0xF2, 0x70}},
+        {{"$0A"}, true, {0x1F, 0x1E, 0x1A, 0x1C, 0x90}},     {{"$12"}, true, {0xF0, 0xF1, 0xF4, 0xF2, 0x70}},
         {{"0000005"}, true, {0x07, 0x0E, 0x0A, 0x0F, 0x70}},  // first six characters: 0
-        {{"  +7"}, true, {0x0E, 0x0F, 0x0A, 0x0B, 0x1F}},
-        {{"-0"}, true, {0x07, 0x0E, 0x0A, 0x0F, 0x70}},
-        {{"1"}, true, {0x17, 0x1E, 0x1A, 0x1B, 0x2F}},         // the author's colours
-        {{}, true, {0x07, 0x0E, 0x0F, 0x03, 0x80}},            // the header's scheme 3
-        {{"5", "6"}, true, {0x07, 0x0E, 0x0F, 0x03, 0x80}},    // two parameters: ignored
-        {{}, false, {0x07, 0x0E, 0x0E, 0x0E, 0x70}},           // monochrome scheme 0
-        {{"5", "6"}, false, {0x07, 0x0E, 0x0E, 0x0E, 0x70}},
-        {{"0"}, false, {0x07, 0x0E, 0x0E, 0x0E, 0x70}},
-        {{"5"}, false, {0x0F, 0x0E, 0x0B, 0x0A, 0x4F}},        // a parameter counts there too
+        {{"  +7"}, true, {0x0E, 0x0F, 0x0A, 0x0B, 0x1F}},    {{"-0"}, true, {0x07, 0x0E, 0x0A, 0x0F, 0x70}},
+        {{"1"}, true, {0x17, 0x1E, 0x1A, 0x1B, 0x2F}},       // the author's colours
+        {{}, true, {0x07, 0x0E, 0x0F, 0x03, 0x80}},          // the header's scheme 3
+        {{"5", "6"}, true, {0x07, 0x0E, 0x0F, 0x03, 0x80}},  // two parameters: ignored
+        {{}, false, {0x07, 0x0E, 0x0E, 0x0E, 0x70}},         // monochrome scheme 0
+        {{"5", "6"}, false, {0x07, 0x0E, 0x0E, 0x0E, 0x70}}, {{"0"}, false, {0x07, 0x0E, 0x0E, 0x0E, 0x70}},
+        {{"5"}, false, {0x0F, 0x0E, 0x0B, 0x0A, 0x4F}},  // a parameter counts there too
     };
     for (const Case& c : cases) {
         std::string label;
@@ -92,6 +89,30 @@ TEST_F(DisplayTest, BadColourParameterEndsWithTheValidRange) {
     }
 }
 
+TEST_F(DisplayTest, HelpAndVersionNeedNoDisplay) {
+    struct Case {
+        const char* parameter;
+        const char* begins;
+    };
+    for (const Case& c : {Case{"--help", "Usage: quire [SCHEME]\n"}, Case{"-h", "Usage: quire [SCHEME]\n"},
+                          Case{"--version", "quire 1."}, Case{"-V", "quire 1."}}) {
+        Load(SchemeManuscript(3));
+        EXPECT_EQ(RunProgram({c.parameter}), 0) << c.parameter;
+        EXPECT_TRUE(headless::ConsoleOutput().starts_with(c.begins)) << c.parameter << "\n"
+                                                                     << headless::ConsoleOutput();
+        EXPECT_EQ(headless::ConsoleOutput().find("Valid colours"), std::string::npos) << c.parameter;
+        EXPECT_EQ(RowText(1), std::string(80, ' ')) << c.parameter << ": nothing drawn";
+    }
+    // Not alone, or spelt otherwise, they are no options: two parameters are
+    // ignored, one is a bad colour scheme.
+    Load(SchemeManuscript(3));
+    EXPECT_THROW(RunProgram({"--help", "--version"}), headless::OutOfKeys);
+    EXPECT_EQ(headless::ConsoleOutput(), "");
+    Load(SchemeManuscript(3));
+    EXPECT_EQ(RunProgram({"--HELP"}), 0);
+    EXPECT_EQ(headless::ConsoleOutput(), "\nValid colours 0..18\n");
+}
+
 TEST_F(DisplayTest, AltCStepsTheSchemeAndMessageColourFollowsTheAuthorsNumber) {
     Load(SchemeManuscript(1));
     RunKeys({"9"});
@@ -104,10 +125,10 @@ TEST_F(DisplayTest, AltCStepsTheSchemeAndMessageColourFollowsTheAuthorsNumber) {
         uint8_t message;
     };
     const Step steps[] = {
-        {2, {0x07, 0x0C, 0x0E, 0x0A, 0x40}, 0x1F}, {3, {0x07, 0x0E, 0x0F, 0x03, 0x80}, 0x1F},
-        {4, {0x07, 0x0F, 0x0E, 0x03, 0x1E}, 0x0F}, {5, {0x0F, 0x0E, 0x0B, 0x0A, 0x4F}, 0x1F},
-        {6, {0x02, 0x03, 0x0E, 0x0F, 0x80}, 0x1F}, {7, {0x0E, 0x0F, 0x0A, 0x0B, 0x1F}, 0x0F},
-        {8, {0x03, 0x0F, 0x0E, 0x04, 0x90}, 0x1F}, {9, {0x03, 0x0F, 0x02, 0x04, 0x30}, 0x1F},
+        {2, {0x07, 0x0C, 0x0E, 0x0A, 0x40}, 0x1F},  {3, {0x07, 0x0E, 0x0F, 0x03, 0x80}, 0x1F},
+        {4, {0x07, 0x0F, 0x0E, 0x03, 0x1E}, 0x0F},  {5, {0x0F, 0x0E, 0x0B, 0x0A, 0x4F}, 0x1F},
+        {6, {0x02, 0x03, 0x0E, 0x0F, 0x80}, 0x1F},  {7, {0x0E, 0x0F, 0x0A, 0x0B, 0x1F}, 0x0F},
+        {8, {0x03, 0x0F, 0x0E, 0x04, 0x90}, 0x1F},  {9, {0x03, 0x0F, 0x02, 0x04, 0x30}, 0x1F},
         {10, {0x1F, 0x1E, 0x1A, 0x1C, 0x90}, 0x1F}, {11, {0x1F, 0x1E, 0x1A, 0x13, 0x70}, 0x1F},
         {12, {0x1F, 0x1E, 0x1A, 0x1B, 0x30}, 0x1F}, {13, {0x1E, 0x1F, 0x1B, 0x17, 0x70}, 0x1F},
         {14, {0x1A, 0x1F, 0x1E, 0x1B, 0x90}, 0x1F}, {15, {0x9F, 0x9E, 0x9A, 0x9B, 0x70}, 0x1F},
@@ -147,7 +168,7 @@ TEST_F(DisplayTest, StartUpColoursOfMessagesAndHits) {
         int adapterClass;
     };
     const Case cases[] = {
-        {0, true, 0x1F, 0x30, 3}, {4, true, 0x0F, 0x30, 3}, {7, true, 0x0F, 0x30, 3},
+        {0, true, 0x1F, 0x30, 3},  {4, true, 0x0F, 0x30, 3},  {7, true, 0x0F, 0x30, 3},
         {18, true, 0x1F, 0x30, 3}, {0, false, 0x0F, 0x70, 1}, {5, false, 0x0F, 0x70, 1},
     };
     for (const Case& c : cases) {
