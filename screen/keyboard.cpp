@@ -106,9 +106,11 @@ bool EndsEditing(uint8_t code, bool extended) {
 void InitKeyboard() { Keyboard.MonochromeDisplay = GetVideoMode() == 7; }
 
 // Shows the screen, waits for one key and returns its code; ExtendedKey tells
-// whether the code is the scan code of a function or cursor key.
+// whether the code is the scan code of a function or cursor key. While keys
+// typed ahead wait, the screen is shown only once they are done: a flood of
+// keys costs no frame for each.
 uint8_t ReadCommandKey() {
-    PresentScreen();
+    if (!platform::KeyWaiting()) PresentScreen();
     const platform::KeyEvent key = platform::WaitForKey();
     Keyboard.ExtendedKey = key.extended;
     return key.code;

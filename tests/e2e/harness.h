@@ -6,8 +6,8 @@
 //     e2e::Session quire({});                          // build/quire, 80x25, colour
 //     ASSERT_TRUE(quire.WaitForText(" L: ")) << quire.ScreenText();
 //     quire.Press(VTERM_KEY_PAGEDOWN);                 // or Send("\x1b[6~"), Type('q')
-//     ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(25).find("45") != std::string::npos; }));
-//     EXPECT_EQ(quire.Cell(1, 25).back, 7);            // colours as palette indices
+//     ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(25).find("45") !=
+//     std::string::npos; })); EXPECT_EQ(quire.Cell(1, 25).back, 7);            // colours as palette indices
 //     quire.Type('q');
 //     EXPECT_EQ(quire.WaitForExit(), 0);
 //
@@ -17,6 +17,7 @@
 // environment of its own: nothing of the user's PATH, HOME or locale reaches it.
 #pragma once
 #include <sys/types.h>
+#include <termios.h>
 #include <vterm.h>
 
 #include <cstdint>
@@ -38,12 +39,12 @@ struct Options {
     std::vector<std::string> arguments;
     int rows = 25;
     int columns = 80;
-    bool noColour = false;                // NO_COLOR=1 in the program's environment
-    std::string term = "xterm-256color";  // TERM
-    std::string lang = "C.UTF-8";         // LANG
+    bool noColour = false;                                         // NO_COLOR=1 in the program's environment
+    std::string term = "xterm-256color";                           // TERM
+    std::string lang = "C.UTF-8";                                  // LANG
     std::vector<std::pair<std::string, std::string>> environment;  // further variables, name and value
-    std::string directory;                // working directory; empty: the build directory
-    std::string stdoutFile;               // when set, standard output goes to this file instead
+    std::string directory;   // working directory; empty: the build directory
+    std::string stdoutFile;  // when set, standard output goes to this file instead
 };
 
 // One cell as the terminal shows it. Colours are palette indices (0-7 from
@@ -83,6 +84,10 @@ struct Session {
     bool CursorVisible() const;
     int CursorColumn() const;
     int CursorRow() const;
+    // The terminal's modes in the form of stty -g, now and as the pseudo-terminal
+    // had them before the program started.
+    std::string TerminalModes() const;
+    const std::string& ModesAtStart() const;
     bool AltScreen() const;             // the alternate screen is in use now
     bool AltScreenEverUsed() const;     // it was entered at some time
     const std::string& Output() const;  // every byte the program wrote
@@ -107,6 +112,7 @@ struct Session {
     VTerm* vterm_ = nullptr;
     VTermScreen* screen_ = nullptr;
     std::string output_;
+    std::string modesAtStart_;
     bool hungUp_ = false;  // the program's side of the terminal is closed
     bool reaped_ = false;
     int exitCode_ = -1;
