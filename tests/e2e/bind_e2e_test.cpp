@@ -25,8 +25,8 @@ struct BoundGpl3 {
 
     BoundGpl3() {
         const e2e::PipedRun bind = e2e::RunWithoutTerminal(
-            test::BuildDirectory() + "/quire-bind", {Gpl3, "--sections-from", "^  ([0-9]+\\..{0,37})(?= |$)",
-                                                     "--viewer", e2e::QuirePath(), "-o", program});
+            test::BuildDirectory() + "/quire-bind",
+            {Gpl3, "--sections-from", "^  ([0-9]+\\..{0,37})(?= |$)", "--viewer", e2e::QuirePath(), "-o", program});
         EXPECT_EQ(bind.exitCode, 0) << bind.err;
         std::ifstream file(Gpl3);
         for (std::string line; std::getline(file, line);) lines.push_back(line);

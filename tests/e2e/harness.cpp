@@ -1,6 +1,6 @@
-// The end-to-end harness: a pseudo-terminal, libvterm as the terminal, waits on the
-// screen's contents with a quiet period, the exit status, and the binding of a
-// test manuscript into a copy of build/quire.
+// The end-to-end harness: a pseudo-terminal, libvterm as the terminal, waits
+// on the screen's contents with a quiet period, the exit status, and the
+// binding of a test manuscript into a copy of build/quire.
 #include "tests/e2e/harness.h"
 
 #include <fcntl.h>

@@ -133,8 +133,7 @@ TEST(EndToEnd, QuitQuestionIsDismissedWithEscAndAnsweredWithY) {
     EXPECT_FALSE(quire.CursorVisible());
 
     quire.Press(VTERM_KEY_ESCAPE);
-    ASSERT_TRUE(quire.WaitForText("  Quit? (Y/N) Y  ")) << "Esc must not end the viewer\n"
-                                                        << quire.ScreenText();
+    ASSERT_TRUE(quire.WaitForText("  Quit? (Y/N) Y  ")) << "Esc must not end the viewer\n" << quire.ScreenText();
     quire.Type('y');
     EXPECT_EQ(quire.WaitForExit(), 0);
     EXPECT_FALSE(quire.AltScreen()) << "the shell's screen must come back";
@@ -262,9 +261,10 @@ TEST(EndToEnd, WithoutAUtf8LocaleLineDrawingBecomesPlainCharacters) {
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
 
     const std::pair<int, char32_t> named[] = {
-        {0x00, U' '}, {0x01, U'o'}, {0x18, U'^'}, {0x19, U'v'}, {0x1B, U'<'}, {0x41, U'A'}, {0x7E, U'~'},
-        {0x82, U'e'}, {0xAE, U'<'}, {0xAF, U'>'}, {0xB0, U'.'}, {0xB3, U'|'}, {0xBA, U'|'}, {0xC4, U'-'},
-        {0xCD, U'-'}, {0xC5, U'+'}, {0xDA, U'+'}, {0xBF, U'+'}, {0xDB, U'#'}, {0xE1, U'B'}, {0xFF, U' '},
+        {0x00, U' '}, {0x01, U'o'}, {0x18, U'^'}, {0x19, U'v'}, {0x1B, U'<'}, {0x41, U'A'},
+        {0x7E, U'~'}, {0x82, U'e'}, {0xAE, U'<'}, {0xAF, U'>'}, {0xB0, U'.'}, {0xB3, U'|'},
+        {0xBA, U'|'}, {0xC4, U'-'}, {0xCD, U'-'}, {0xC5, U'+'}, {0xDA, U'+'}, {0xBF, U'+'},
+        {0xDB, U'#'}, {0xE1, U'B'}, {0xFF, U' '},
     };
     for (auto [byte, glyph] : named)
         EXPECT_EQ(quire.Cell(1 + byte % 64, 2 + byte / 64).glyph, glyph) << "byte " << byte;
@@ -328,8 +328,7 @@ TEST(EndToEnd, AResizedTerminalIsRedrawnWhole) {
         << quire.ScreenText();
     quire.Resize(25, 80);
     const auto redrawn = [](const e2e::Session& s) {
-        return s.RowText(25) == KeyHintRow(23, 23) &&
-               s.RowText(2) == Padded("First line with warm words in it") &&
+        return s.RowText(25) == KeyHintRow(23, 23) && s.RowText(2) == Padded("First line with warm words in it") &&
                s.RowText(24) == Padded("Line 23");
     };
     ASSERT_TRUE(quire.WaitFor(redrawn)) << quire.ScreenText();
