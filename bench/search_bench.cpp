@@ -10,7 +10,6 @@
 #include "manuscript/areas.h"
 #include "navigation/search.h"
 #include "tests/support/support.h"
-#include "viewer/startup.h"
 
 namespace {
 
@@ -41,7 +40,7 @@ void FullManuscriptSearchFindingNothing(benchmark::State& state) {
     quire::Search.SearchPattern = "ZEBRA";
     quire::Search.firstLine = 1;
     quire::Search.lastLine = quire::MaxLines;
-    quire::Viewer.RepeatSearch = true;
+    quire::Search.RepeatSearch = true;
     for (auto _ : state) {
         quire::Search.LastHit = 0;
         quire::FindText();

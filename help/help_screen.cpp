@@ -13,7 +13,6 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "viewer/prompts.h"
-#include "viewer/startup.h"
 #include "viewer/status_bar.h"
 #include "viewer/window.h"
 
@@ -63,13 +62,13 @@ void DrawHelpLine(std::string_view line, int row, int fore, int back) {
 // The H and F1 command.
 void ShowHelp() {
     constexpr std::string_view NotFound = "Cannot find HELP.DOC";
-    if (!Viewer.HelpFileFound) {
+    if (!HelpFile.HelpFileFound) {
         ShowMessage(NotFound);
         return;
     }
     ColourPair colours = InfoColours();
     std::string bytes;
-    if (!platform::ReadRegularFile(Viewer.HelpFilePath, HelpReadLimit, bytes)) {
+    if (!platform::ReadRegularFile(HelpFile.HelpFilePath, HelpReadLimit, bytes)) {
         ShowMessage(NotFound);
         return;
     }

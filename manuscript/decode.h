@@ -1,5 +1,6 @@
-// The two readers of the manuscript: DrawLine puts a line onto a screen row,
-// PlainLine gives its plain text. ReadRun reads one run of a screen-image line.
+// The readers of the manuscript's encoded lines: PlainLine gives a line's plain
+// text, ReadRun reads one run of a screen-image line; DrawLine (viewer/window.h)
+// builds on them to put a line onto a row of the text window.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +42,6 @@ struct PlainText {
     std::string_view view() const { return {chars, length}; }
 };
 
-void DrawLine(uint16_t line, int row);
 PlainText PlainLine(uint16_t line, bool keepColourCodes);
 // Reads the run at position p of the current chunk; returns the position after it.
 size_t ReadRun(size_t p);

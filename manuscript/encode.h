@@ -2,6 +2,8 @@
 // manuscript into the three areas, and the areas into a copy of the viewer.
 // Used by quire-bind, by the build for the default manuscript and by the tests.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -60,6 +62,15 @@ struct PackReport {
 bool PackAreas(const ManuscriptContent& content, std::vector<uint8_t>& areas, PackReport& report,
                std::string& error);
 
+// Writes the areas over the .quire.manuscript section of an executable's bytes
+// (name names it in messages); false when it has no such section.
+bool WriteAreasIntoImage(std::vector<uint8_t>& executable, std::span<const uint8_t> areas,
+                         const std::string& name, std::string& error);
+
+// Copies the areas out of the .quire.manuscript section of an executable's bytes.
+bool ReadAreasFromImage(const std::vector<uint8_t>& executable, const std::string& name,
+                        std::vector<uint8_t>& areas, std::string& error);
+
 // Copies the viewer executable to outputPath with the areas written over its
 // .quire.manuscript section. The copy goes to a temporary file that is renamed
 // at the end, and keeps the viewer's run bits.
@@ -68,5 +79,24 @@ bool BindIntoExecutable(const std::string& viewerPath, const std::string& output
 
 // Reads the areas back out of a bound viewer.
 bool ReadAreasFromExecutable(const std::string& path, std::vector<uint8_t>& areas, std::string& error);
+
+// Writes the file anew: the bytes go to a temporary file beside it with the
+// mode bits, which is renamed over the path when complete; on failure the old
+// file is as it was and no temporary file stays behind.
+bool ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode, std::string& error);
+
+// Creates a new file of mode 0600 from the path, whose last six characters are
+// XXXXXX and become its unique name, and records it as the temporary file in
+// progress (there is one at a time). Returns its descriptor, or -1 with error.
+int CreateTemporaryFile(std::string& path, std::string& error);
+
+// Renames the temporary file in progress to the path; it is then no longer temporary.
+bool CommitTemporaryFile(const std::string& path, std::string& error);
+
+// Removes the temporary file in progress, if any.
+void DiscardTemporaryFile();
+
+// The same, safe to call from a signal handler (it only unlinks a recorded name).
+void RemoveTemporaryFileNow();
 
 }  // namespace quire::encode

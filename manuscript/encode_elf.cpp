@@ -1,6 +1,7 @@
 // The areas inside an executable: the ELF64 section .quire.manuscript found
-// through the section header string table, written in a copy of the viewer that
-// replaces the output in one rename, or read back out of a bound viewer.
+// through the section header string table, written over in the executable's
+// bytes (and in a copy of the viewer that replaces the output in one rename),
+// or read back out of a bound viewer.
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,79 +106,50 @@ bool FindManuscriptSection(const std::vector<uint8_t>& bytes, const std::string&
     return false;
 }
 
-// Writes all bytes to the file descriptor.
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
-// The directory part of a path, "." when it has none.
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Writes the bytes to a temporary file beside the output with the given mode
-// bits and renames it over the output; the temporary file never stays behind.
-bool ReplaceFile(const std::string& outputPath, const std::vector<uint8_t>& bytes, mode_t mode,
-                 std::string& error) {
-    std::string temporary = DirectoryOf(outputPath) + "/.quire-bind.XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        error = SystemError("cannot create a temporary file in", DirectoryOf(outputPath));
-        return false;
-    }
-    bool done = WriteAll(fd, bytes) && fchmod(fd, mode) == 0;
-    if (!done) error = SystemError("cannot write", temporary);
-    if (close(fd) != 0 && done) {
-        error = SystemError("cannot write", temporary);
-        done = false;
-    }
-    if (done && rename(temporary.c_str(), outputPath.c_str()) != 0) {
-        error = SystemError("cannot rename the new viewer to", outputPath);
-        done = false;
-    }
-    if (!done) unlink(temporary.c_str());
-    return done;
-}
-
 }  // namespace
 
-// Copies the viewer to outputPath with the areas written over its manuscript section.
-bool BindIntoExecutable(const std::string& viewerPath, const std::string& outputPath,
-                        std::span<const uint8_t> areas, std::string& error) {
+// Writes the areas over the manuscript section of an executable's bytes.
+bool WriteAreasIntoImage(std::vector<uint8_t>& executable, std::span<const uint8_t> areas,
+                         const std::string& name, std::string& error) {
     if (areas.size() != AreasSize) {
         error = "the areas are " + std::to_string(areas.size()) + " bytes, not " + std::to_string(AreasSize);
         return false;
     }
+    uint64_t offset = 0;
+    if (!FindManuscriptSection(executable, name, offset, error)) return false;
+    std::memcpy(executable.data() + offset, areas.data(), AreasSize);
+    return true;
+}
+
+// Copies the areas out of the manuscript section of an executable's bytes.
+bool ReadAreasFromImage(const std::vector<uint8_t>& executable, const std::string& name,
+                        std::vector<uint8_t>& areas, std::string& error) {
+    uint64_t offset = 0;
+    if (!FindManuscriptSection(executable, name, offset, error)) return false;
+    areas.assign(executable.begin() + static_cast<ptrdiff_t>(offset),
+                 executable.begin() + static_cast<ptrdiff_t>(offset + AreasSize));
+    return true;
+}
+
+// Copies the viewer to outputPath with the areas written over its manuscript section.
+bool BindIntoExecutable(const std::string& viewerPath, const std::string& outputPath,
+                        std::span<const uint8_t> areas, std::string& error) {
     struct stat viewer;
     if (stat(viewerPath.c_str(), &viewer) != 0) {
         error = SystemError("cannot open", viewerPath);
         return false;
     }
     std::vector<uint8_t> bytes;
-    uint64_t offset = 0;
-    if (!ReadWholeFile(viewerPath, bytes, error) || !FindManuscriptSection(bytes, viewerPath, offset, error))
+    if (!ReadWholeFile(viewerPath, bytes, error) || !WriteAreasIntoImage(bytes, areas, viewerPath, error))
         return false;
-    std::memcpy(bytes.data() + offset, areas.data(), AreasSize);
-    return ReplaceFile(outputPath, bytes, viewer.st_mode & 07777, error);
+    return ReplaceFile(outputPath, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                       viewer.st_mode & 07777, error);
 }
 
 // Reads the areas back out of a bound viewer.
 bool ReadAreasFromExecutable(const std::string& path, std::vector<uint8_t>& areas, std::string& error) {
     std::vector<uint8_t> bytes;
-    uint64_t offset = 0;
-    if (!ReadWholeFile(path, bytes, error) || !FindManuscriptSection(bytes, path, offset, error))
-        return false;
-    areas.assign(bytes.begin() + static_cast<ptrdiff_t>(offset),
-                 bytes.begin() + static_cast<ptrdiff_t>(offset + AreasSize));
-    return true;
+    return ReadWholeFile(path, bytes, error) && ReadAreasFromImage(bytes, path, areas, error);
 }
 
 }  // namespace quire::encode

@@ -16,7 +16,6 @@
 #include "screen/video.h"
 #include "viewer/display.h"
 #include "viewer/prompts.h"
-#include "viewer/startup.h"
 #include "viewer/status_bar.h"
 #include "viewer/window.h"
 
@@ -50,7 +49,7 @@ void AskGlobalOrLocal() {
 bool AskSearchQuestions() {
     std::string text = AskString("Text to find: ", Search.SearchText);
     Search.SearchText = text.substr(0, SearchTextCapacity);
-    Viewer.RepeatOnEnter = Prompts.PromptKey != keys::Esc;
+    Search.RepeatOnEnter = Prompts.PromptKey != keys::Esc;
     if (Prompts.PromptKey == keys::Esc) {
         ShowStatusBar();
         return false;
@@ -157,9 +156,9 @@ ScanEnd ScanRange(bool repeat) {
 
 }  // namespace
 
-// The F command (a new search) and the R command (Viewer.RepeatSearch set).
+// The F command (a new search) and the R command (Search.RepeatSearch set).
 void FindText() {
-    bool repeat = Viewer.RepeatSearch;
+    bool repeat = Search.RepeatSearch;
     Prompts.PromptKey = 0;
     if (repeat) {
         SetSearchRange(Search.firstLine, Search.lastLine);
@@ -187,7 +186,7 @@ void FindText() {
 // The failure message for the kind of search, centred on the bottom row.
 void ShowSearchFailure() {
     std::string_view message =
-        Viewer.RepeatSearch
+        Search.RepeatSearch
             ? (Search.SearchGlobal ? "- Repeat (global) search unsuccessful -"
                                    : "- Repeat (local) search unsuccessful -")
             : (Search.SearchGlobal ? "- Global search unsuccessful -" : "- Local search unsuccessful -");

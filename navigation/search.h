@@ -14,6 +14,8 @@ struct SearchState {
     uint16_t LastHit = 0;
     uint16_t SearchLine = 1;
     uint16_t firstLine = 1, lastLine = 1;  // the range of the last new search
+    bool RepeatSearch = false;             // set by R around its FindText
+    bool RepeatOnEnter = false;            // Enter repeats the search after an F that found
 };
 extern SearchState Search;
 

@@ -1,6 +1,7 @@
 // Display set-up and colour schemes: the screen's rows and adapter class, the
 // meaning of attribute bit 7, the nineteen colour schemes with the colour roles
-// they set, the colour parameter of the command line and the Alt-C step.
+// they set, the colour parameter of the command line, the Alt-C step, and the
+// shutdown that gives the screen back.
 #include "viewer/display.h"
 
 #include <array>
@@ -10,9 +11,9 @@
 #include "manuscript/areas.h"
 #include "platform/display.h"
 #include "platform/process.h"
+#include "screen/console.h"
 #include "screen/saved_windows.h"
 #include "screen/video.h"
-#include "viewer/startup.h"
 #include "viewer/status_bar.h"
 #include "viewer/window.h"
 
@@ -145,8 +146,8 @@ void ApplyColourScheme(uint8_t scheme) {
 // the one parameter when there is exactly one; a bad one ends the program.
 void SchemeFromCommandLine() {
     ApplyColourScheme(IsColourDisplay() ? SchemeNumber() : 0);
-    if (Viewer.Parameters.size() != 1) return;
-    std::string_view parameter = std::string_view(Viewer.Parameters[0]).substr(0, 6);
+    if (Display.Parameters.size() != 1) return;
+    std::string_view parameter = std::string_view(Display.Parameters[0]).substr(0, 6);
     std::optional<int> number = ReadWholeNumber(parameter);
     if (!number || *number < 0 || *number > LastScheme) RejectColourParameter();
     ApplyColourScheme(static_cast<uint8_t>(*number));
@@ -166,6 +167,16 @@ void NextColourScheme() {
     SetMessageColour();
     ShowStatusBar();
     RedrawPage();
+}
+
+// Gives the screen back: blinking, cursor, the attribute found at start, a
+// cleared screen, and the terminal as it was found.
+void Shutdown() {
+    RestoreBlink(Display.AdapterClass);
+    ShowCursor();
+    SetTextAttribute(Display.StartupAttribute);
+    ClearConsole();
+    platform::CloseDisplay();
 }
 
 }  // namespace quire

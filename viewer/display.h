@@ -1,8 +1,10 @@
 // Display set-up and the colour schemes: rows, adapter class, bright
-// backgrounds, the colour roles every drawing part uses, the colour parameter
-// and Alt-C.
+// backgrounds, the colour roles every drawing part uses, the colour parameter,
+// Alt-C, and the shutdown that undoes the set-up.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace quire {
 
@@ -18,7 +20,9 @@ struct ColourRoles {
 extern ColourRoles Colours;
 
 struct DisplayState {
-    int AdapterClass = 3;  // 1 monochrome, 2 colour without EGA/VGA, 3 EGA or VGA
+    int AdapterClass = 3;                 // 1 monochrome, 2 colour without EGA/VGA, 3 EGA or VGA
+    uint8_t StartupAttribute = 0x07;      // the console's attribute found at start
+    std::vector<std::string> Parameters;  // the command-line parameters
 };
 extern DisplayState Display;
 
@@ -32,5 +36,6 @@ void ApplyColourScheme(uint8_t scheme);
 void SchemeFromCommandLine();
 void SetMessageColour();
 void NextColourScheme();
+void Shutdown();
 
 }  // namespace quire

@@ -10,10 +10,11 @@
 #include "screen/saved_windows.h"
 #include "screen/video.h"
 #include "viewer/display.h"
-#include "viewer/startup.h"
 #include "viewer/window.h"
 
 namespace quire {
+
+HelpFileState HelpFile;
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr std::string_view SectionSign = "\x15-";
 // The hint at the right end of the title row.
 std::string TitleHint() {
     if (SectionTitleCount() == 0) return " <H>elp, <I>nfo ";
-    std::string hint = Viewer.HelpFileFound ? " F1, " : "";
+    std::string hint = HelpFile.HelpFileFound ? " F1, " : "";
     return hint + "<M>enu, <I>nfo ";
 }
 
@@ -72,7 +73,7 @@ void ShowPosition() {
     int n = SectionTitleCount();
     if (n == 0) return;
     int left = static_cast<int>(ManuscriptTitle().size()) + 3;
-    int right = Viewer.HelpFileFound ? 60 : 65;
+    int right = HelpFile.HelpFileFound ? 60 : 65;
     int k = n;
     for (int i = 1; i <= n - 1; ++i) {
         if (SectionFirstLine(i + 1) > Window.TopLine) {

@@ -7,6 +7,14 @@
 
 namespace quire {
 
+// The help file found at start-up: the key hints offer F1 only when there is
+// one, and the help screen reads it.
+struct HelpFileState {
+    std::string HelpFilePath;  // at most 80 characters
+    bool HelpFileFound = false;
+};
+extern HelpFileState HelpFile;
+
 void ShowStatusBar();
 void ShowPosition();
 void ShowSectionName(int k, int left, int right);

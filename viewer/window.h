@@ -2,6 +2,7 @@
 // text is shifted left, and every movement of it.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace quire {
 
@@ -9,9 +10,11 @@ struct WindowState {
     uint16_t TopLine = 1;
     uint8_t ColumnOffset = 0;  // 0 to 193
     uint16_t SectionIndex = 0;
+    std::string MarginText;  // LeftMargin spaces, at most a row's width
 };
 extern WindowState Window;
 
+void DrawLine(uint16_t line, int row);
 void RedrawPage();
 void ScrollText(bool down);
 void LineUp();

@@ -80,6 +80,14 @@ inline BinderRun RunBinder(const std::vector<std::string>& arguments) {
     return RunCommand(BinderPath(), arguments);
 }
 
+// Runs quire-bind from a shell script that starts it with "$@" (after its
+// limits, with its redirections): sh -c SCRIPT quire-bind BINDER ARGUMENTS...
+inline BinderRun RunBinderInShell(const std::string& script, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{"-c", script, "quire-bind", BinderPath()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return RunCommand("/bin/sh", words);
+}
+
 // A source bound into areas in a scratch directory: the run, and the areas
 // (empty when none were written), made current when there are some.
 struct BoundAreas {

@@ -134,13 +134,18 @@ TEST(BindCommandLine, ACommandLineItCannotUseIsAUsageFault) {
         std::vector<std::string> arguments;
         std::string message;
     } cases[] = {
-        {{}, "give a SOURCE, --areas FILE or --dump FILE"},
+        {{}, "give a SOURCE, --view SOURCE, --areas FILE or --dump FILE"},
         {{"a.txt", "b.txt", "-o", "x"}, "one SOURCE only"},
         {{"a.txt", "--areas", "b", "-o", "x"}, "give only one of"},
         {{"a.txt"}, "say where to write"},
         {{"a.txt", "--emit-areas", "x", "--viewer", "v"}, "--viewer is used only with -o"},
         {{"--dump", "p", "--viewer", "v"}, "--dump takes only -o"},
         {{"--areas", "a", "--emit-areas", "x"}, "--areas takes only -o and --viewer"},
+        {{"--areas", "a", "-o", "x", "--fold"}, "--areas takes only -o and --viewer"},
+        {{"--dump", "p", "--keep-tabs"}, "--dump takes only -o"},
+        {{"--view", "a.txt", "-o", "x"}, "--view writes no file"},
+        {{"--view", "a.txt", "1", "2"}, "one SCHEME only"},
+        {{"--view", "a.txt", "--emit-areas", "x"}, "--view writes no file"},
         {{"a.txt", "--frobnicate"}, "unknown option --frobnicate"},
         {{"a.txt", "-o"}, "-o needs a value"},
         {{"a.txt", "--viewer=", "-o", "x"}, "--viewer needs a value"},
@@ -156,8 +161,9 @@ TEST(BindCommandLine, ACommandLineItCannotUseIsAUsageFault) {
 TEST(BindCommandLine, HelpNamesEveryCommandAndOption) {
     const BinderRun run = RunBinder({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* option : {"SOURCE -o PROGRAM", "--viewer", "--sections-from", "--emit-areas", "--areas",
-                               "--dump", "--help", "quire-bind(1)"})
+    for (const char* option :
+         {"SOURCE -o PROGRAM", "--viewer", "--sections-from", "--emit-areas", "--areas", "--dump", "--help",
+          "--view", "--keep-tabs", "--fold", "- for standard input", "quire-bind(1)"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 

@@ -13,7 +13,7 @@ namespace quire::test {
 namespace {
 
 constexpr const char* Gpl3 = "/usr/share/common-licenses/GPL-3";
-constexpr const char* NumberedSections = "^  ([0-9]+\\..{0,37})(?= |$)";
+constexpr const char* NumberedSections = "^  ([0-9]+\\..{0,37})( |$)";
 
 // The lines of a text file, without their line ends.
 std::vector<std::string> FileLines(const std::string& path) {

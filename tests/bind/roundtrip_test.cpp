@@ -62,6 +62,7 @@ TEST(BindRoundTrip, ASourceInTheDumpsOwnFormComesBackAsItWas) {
             (compression ? "" : "@compression off\n") + "@output 0\n" +
             "@info  An Info line, indented\n"
             "@info\n"
+            "@keep-tabs\n"
             "A lead-in line with {1}one{/1}, {2}two{/2} and {3}three{/3} highlights.\n"
             "@section The first section\n"
             "\tA Tab, a page mark~ and a form feed\f in the text \xC3\xA9\xE2\x95\x90\xE2\x8C\x82.\n"

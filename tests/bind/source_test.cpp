@@ -26,7 +26,8 @@ TEST(SourceFormat, PlainProseBindsAsItStands) {
     ASSERT_EQ(LineCount(), prose.size());
     for (size_t n = 0; n < prose.size(); ++n) {
         std::string expected = prose[n];
-        for (size_t tab; (tab = expected.find('\t')) != std::string::npos;) expected.replace(tab, 1, 8, ' ');
+        for (size_t tab; (tab = expected.find('\t')) != std::string::npos;)
+            expected.replace(tab, 1, 8 - tab % 8, ' ');  // ASCII: a byte is a column
         EXPECT_EQ(Line(static_cast<uint16_t>(n + 1)), expected) << "line " << n + 1;
     }
     EXPECT_EQ(ManuscriptTitle(), "");

@@ -1,9 +1,12 @@
 // quire-bind's programs in a pseudo-terminal: the GPL-3 bound by the real
 // binder into a copy of build/quire opens with its numbered sections and shows
-// its own first lines, and the default manuscript opens with its menu.
+// its own first lines, the default manuscript opens with its menu, and
+// --view reads a text at once and leaves no temporary viewer behind.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -25,8 +28,8 @@ struct BoundGpl3 {
 
     BoundGpl3() {
         const e2e::PipedRun bind = e2e::RunWithoutTerminal(
-            test::BuildDirectory() + "/quire-bind",
-            {Gpl3, "--sections-from", "^  ([0-9]+\\..{0,37})(?= |$)", "--viewer", e2e::QuirePath(), "-o", program});
+            test::BuildDirectory() + "/quire-bind", {Gpl3, "--sections-from", "^  ([0-9]+\\..{0,37})( |$)",
+                                                     "--viewer", e2e::QuirePath(), "-o", program});
         EXPECT_EQ(bind.exitCode, 0) << bind.err;
         std::ifstream file(Gpl3);
         for (std::string line; std::getline(file, line);) lines.push_back(line);
@@ -78,6 +81,31 @@ TEST(BindEndToEnd, TheDefaultManuscriptOpensWithItsMenuAndReadsFromWelcome) {
     EXPECT_TRUE(quire.Contains("\u250C\u2500\u2500")) << "the screen picture\n" << quire.ScreenText();
     quire.Type('q');
     EXPECT_EQ(quire.WaitForExit(), 0);
+}
+
+TEST(BindEndToEnd, ViewReadsATextAtOnceAndLeavesNoTemporaryViewerBehind) {
+    test::ScratchDirectory dir;
+    std::filesystem::create_directory(dir / "tmp");
+    std::ofstream(dir / "notes.txt") << "First\tline of the notes\nand the second\n";
+    for (const bool quit : {true, false}) {
+        e2e::Options options;
+        options.program = test::BuildDirectory() + "/quire-bind";
+        options.arguments = {"--view", dir / "notes.txt", "1"};
+        options.environment = {{"TMPDIR", dir / "tmp"}};
+        e2e::Session view(options);
+        ASSERT_TRUE(view.WaitForText("First   line of the notes")) << view.ScreenText();
+        EXPECT_TRUE(view.Contains("and the second")) << view.ScreenText();
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp")) << "gone once the viewer has started";
+        if (quit) {
+            view.Type('q');
+            EXPECT_EQ(view.WaitForExit(), 0) << "the viewer's exit status";
+        } else {
+            kill(view.Pid(), SIGTERM);  // to quire-bind, which hands it on to the viewer
+            EXPECT_EQ(view.WaitForExit(), 128 + SIGTERM);
+        }
+        EXPECT_FALSE(view.AltScreen()) << "the viewer gave the terminal back";
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+    }
 }
 
 }  // namespace

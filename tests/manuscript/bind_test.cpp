@@ -162,7 +162,7 @@ TEST_F(Bind, FailedWriteRemovesTheTemporaryFile) {
     fs::create_directory(dir / "taken" / "inside");
     std::string error;
     EXPECT_FALSE(encode::BindIntoExecutable(ViewerPath(), dir / "taken", areas, error));
-    EXPECT_NE(error.find("cannot rename the new viewer to"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot rename the new file to"), std::string::npos) << error;
     EXPECT_EQ(Files(), std::vector<std::string>{"taken"});
 }
 

@@ -5,6 +5,7 @@
 
 #include "manuscript/phrases.h"
 #include "manuscript_fixture.h"
+#include "viewer/window.h"
 
 namespace quire::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "tests/support/support.h"
-#include "viewer/startup.h"
+#include "viewer/status_bar.h"
 
 namespace quire {
 namespace {
@@ -24,8 +24,8 @@ using test::CharAt;
 using test::RowText;
 
 // A HELP.DOC with the given bytes in a directory of its own.
-struct HelpFile {
-    explicit HelpFile(const std::string& bytes) { std::ofstream(path(), std::ios::binary) << bytes; }
+struct HelpDoc {
+    explicit HelpDoc(const std::string& bytes) { std::ofstream(path(), std::ios::binary) << bytes; }
     std::string path() const { return directory / "HELP.DOC"; }
 
     test::ScratchDirectory directory;
@@ -33,8 +33,8 @@ struct HelpFile {
 
 void StartWithHelp(const std::string& path, int rows = 25, bool colour = true) {
     test::FreshStart(test::BuildAreas(test::TextManuscript({"page text"})), rows, colour);
-    Viewer.HelpFilePath = path;
-    Viewer.HelpFileFound = !path.empty();
+    HelpFile.HelpFilePath = path;
+    HelpFile.HelpFileFound = !path.empty();
 }
 
 // Shows the help with no key scripted: it stops at its key wait.
@@ -48,7 +48,7 @@ std::string NumberedLines(int count) {
 }
 
 TEST(HelpScreen, FrameTitleAndPrompt) {
-    HelpFile file(NumberedLines(3));
+    HelpDoc file(NumberedLines(3));
     StartWithHelp(file.path());
     ShowHelpUntilKeyWait();
     EXPECT_EQ(RowText(1), "\xDA" + std::string(36, '\xC4') + " Help " + std::string(36, '\xC4') + "\xBF");
@@ -63,7 +63,7 @@ TEST(HelpScreen, FrameTitleAndPrompt) {
 }
 
 TEST(HelpScreen, LabelsUpToTheFirstColonAreYellow) {
-    HelpFile file("ab:cd:ef\r\nno colon here\r\n\r\n:x\r\ntab\there\r\n");
+    HelpDoc file("ab:cd:ef\r\nno colon here\r\n\r\n:x\r\ntab\there\r\n");
     StartWithHelp(file.path());
     ShowHelpUntilKeyWait();
     EXPECT_EQ(RowText(3).substr(1, 8), "ab:cd:ef");
@@ -87,7 +87,7 @@ TEST(HelpScreen, AtMostAScreenfulOfLines) {
     };
     const Case cases[] = {{25, 21}, {43, 39}, {50, 46}};
     for (const Case& c : cases) {
-        HelpFile file(NumberedLines(60));
+        HelpDoc file(NumberedLines(60));
         StartWithHelp(file.path(), c.rows);
         ShowHelpUntilKeyWait();
         for (int i = 1; i <= c.shown; ++i) {
@@ -116,7 +116,7 @@ TEST(HelpScreen, DosTextFileRules) {
         {"empty file", "", {""}},
     };
     for (const Case& c : cases) {
-        HelpFile file(c.bytes);
+        HelpDoc file(c.bytes);
         StartWithHelp(file.path());
         ShowHelpUntilKeyWait();
         for (size_t i = 0; i < c.lines.size(); ++i) {
@@ -132,7 +132,7 @@ TEST(HelpScreen, ALongLineRunsOnIntoTheNextRow) {
     // The line is cut to 255 characters: from column 2 they fill rows 3 to 5
     // and row 6 up to column 16; the next line is written over them from column
     // 2 of its row 4.
-    HelpFile file(std::string(300, 'a') + "\r\nnext");
+    HelpDoc file(std::string(300, 'a') + "\r\nnext");
     StartWithHelp(file.path());
     ShowHelpUntilKeyWait();
     EXPECT_EQ(CharAt(80, 3), 'a');
@@ -145,7 +145,7 @@ TEST(HelpScreen, ALongLineRunsOnIntoTheNextRow) {
 
 TEST(HelpScreen, AnyKeyGivesThePageBack) {
     for (uint8_t key : {uint8_t('Q'), uint8_t(keys::Esc)}) {
-        HelpFile file(NumberedLines(3));
+        HelpDoc file(NumberedLines(3));
         StartWithHelp(file.path());
         headless::AddKey(key);
         ShowHelp();
@@ -157,7 +157,7 @@ TEST(HelpScreen, AnyKeyGivesThePageBack) {
 }
 
 TEST(HelpScreen, MonochromeColours) {
-    HelpFile file("Label: text\r\n");
+    HelpDoc file("Label: text\r\n");
     StartWithHelp(file.path(), 25, false);
     ShowHelpUntilKeyWait();
     EXPECT_EQ(AttributeAt(2, 3), 0x0E);
@@ -181,7 +181,7 @@ TEST(HelpScreen, MissingFileIsANotice) {
     };
     for (const Case& c : cases) {
         StartWithHelp(c.path);
-        Viewer.HelpFileFound = c.found;
+        HelpFile.HelpFileFound = c.found;
         CellAt(40, 10).character = 'Z';
         EXPECT_THROW(ShowHelp(), headless::OutOfKeys) << c.name;
         EXPECT_EQ(RowText(25).substr(0, 41), "  Cannot find HELP.DOC.  Press any key.  ") << c.name;
@@ -221,7 +221,7 @@ TEST(HelpScreen, TheShippedHelpFileFitsOneScreen) {
         EXPECT_NE(("\n" + all).find(letter), std::string::npos) << letter + 1;
     }
     // Shown on 24 rows, every line stands on its row with its label in yellow.
-    HelpFile file(bytes);
+    HelpDoc file(bytes);
     StartWithHelp(file.path(), 24);
     ShowHelpUntilKeyWait();
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -17,7 +17,6 @@
 #include "tests/support/support.h"
 #include "viewer/display.h"
 #include "viewer/prompts.h"
-#include "viewer/startup.h"
 #include "viewer/window.h"
 
 namespace quire {
@@ -62,9 +61,9 @@ void NewSearch(std::string_view text, uint8_t answer = keys::Enter) {
 }
 
 void RepeatSearch() {
-    Viewer.RepeatSearch = true;
+    Search.RepeatSearch = true;
     FindText();
-    Viewer.RepeatSearch = false;
+    Search.RepeatSearch = false;
 }
 
 // The characters of the row's cells in FoundColour, and where they start.
@@ -103,7 +102,7 @@ TEST(Search, AHitIsBroughtIntoTheWindowAndMarked) {
         EXPECT_EQ(Range.RangeLast, 400) << where;
         EXPECT_EQ(headless::PausedMilliseconds(), 0) << where;
         EXPECT_EQ(AttributeAt(1, 25), 0x70) << where << ": the status bar is back";
-        EXPECT_TRUE(Viewer.RepeatOnEnter) << where;
+        EXPECT_TRUE(Search.RepeatOnEnter) << where;
     }
 }
 
@@ -281,7 +280,7 @@ TEST(Search, EscAtTheTextPromptChangesNothing) {
     FindText();
     EXPECT_EQ(Search.SearchText, "needle");
     EXPECT_EQ(Search.SearchPattern, "NEEDLE");
-    EXPECT_FALSE(Viewer.RepeatOnEnter);
+    EXPECT_FALSE(Search.RepeatOnEnter);
     EXPECT_EQ(Range.RangeFirst, 3);
     EXPECT_EQ(Range.RangeLast, 9);
     EXPECT_EQ(Search.LastHit, 6);
@@ -296,7 +295,7 @@ TEST(Search, EscAtTheGlobalQuestionKeepsTheTextForARepeat) {
     NewSearch("second", keys::Esc);
     EXPECT_EQ(Prompts.PromptKey, 27);
     EXPECT_EQ(Search.SearchPattern, "SECOND");
-    EXPECT_TRUE(Viewer.RepeatOnEnter);
+    EXPECT_TRUE(Search.RepeatOnEnter);
     EXPECT_FALSE(Search.SearchGlobal);
     EXPECT_EQ(Range.RangeFirst, 21);
     EXPECT_EQ(Range.RangeLast, 30);
@@ -390,7 +389,7 @@ TEST(Search, FailureMessages) {
     };
     for (const Case& c : cases) {
         StartWith(Lines(10));
-        Viewer.RepeatSearch = c.repeat;
+        Search.RepeatSearch = c.repeat;
         Search.SearchGlobal = c.global;
         ShowSearchFailure();
         int column = 1 + (80 - static_cast<int>(c.message.size())) / 2;
@@ -406,7 +405,7 @@ TEST(Search, AnEmptyTextScansTheRangeAndFails) {
     EXPECT_EQ(Search.SearchLine, 101);
     EXPECT_EQ(Window.TopLine, 1);
     EXPECT_EQ(headless::PausedMilliseconds(), 1500);
-    EXPECT_TRUE(Viewer.RepeatOnEnter);
+    EXPECT_TRUE(Search.RepeatOnEnter);
 }
 
 TEST(Search, EscTypedDuringTheScanStopsItAtThe80thLine) {

@@ -16,13 +16,14 @@
 #include "navigation/section_menu.h"
 #include "output/output_scope.h"
 #include "platform/headless/headless.h"
+#include "program/startup.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/saved_windows.h"
 #include "screen/video.h"
 #include "viewer/display.h"
 #include "viewer/prompts.h"
-#include "viewer/startup.h"
+#include "viewer/status_bar.h"
 #include "viewer/window.h"
 
 namespace quire::test {
@@ -62,6 +63,7 @@ void FreshStart(const std::vector<uint8_t>& areas, int rows, bool colour) {
     Window = {};
     Prompts = {};
     Viewer = {};
+    HelpFile = {};
     Menu = {};
     Search = {};
     Range = {};

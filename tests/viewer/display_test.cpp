@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "manuscript/areas.h"
+#include "program/startup.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/display.h"
-#include "viewer/startup.h"
 
 namespace quire::test {
 namespace {

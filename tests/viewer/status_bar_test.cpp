@@ -13,7 +13,6 @@
 #include "screen/video.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/display.h"
-#include "viewer/startup.h"
 #include "viewer/status_bar.h"
 #include "viewer/window.h"
 
@@ -63,15 +62,15 @@ TEST_F(StatusBarTest, TitleRowHintFollowsTheHelpFileFoundAtStartUp) {
     // One section title: the page shows at start, and the hint still offers the menu.
     Load(Titled(100, "Quire Guide", {"Keys"}, {1}));
     RunKeys();
-    EXPECT_FALSE(Viewer.HelpFileFound);
-    EXPECT_EQ(Viewer.HelpFilePath, "");
+    EXPECT_FALSE(HelpFile.HelpFileFound);
+    EXPECT_EQ(HelpFile.HelpFilePath, "");
     EXPECT_EQ(RowText(1), Row({{1, "Quire Guide"}, {37, "\x15-Keys"}, {66, "<M>enu, <I>nfo "}}));
 
     std::filesystem::path help = PutHelpFile();
     Load(Titled(100, "Quire Guide", {"Keys"}, {1}));
     RunKeys();
-    EXPECT_TRUE(Viewer.HelpFileFound);
-    EXPECT_EQ(Viewer.HelpFilePath, help.string());
+    EXPECT_TRUE(HelpFile.HelpFileFound);
+    EXPECT_EQ(HelpFile.HelpFilePath, help.string());
     EXPECT_EQ(RowText(1), Row({{1, "Quire Guide"}, {34, "\x15-Keys"}, {61, " F1, <M>enu, <I>nfo "}}));
 }
 
@@ -80,8 +79,8 @@ TEST_F(StatusBarTest, HelpFileAlongPath) {
     setenv("PATH", ((directory_ / "missing").string() + ":" + (directory_ / "share/quire").string()).c_str(), 1);
     Load(Titled(10, "", {}, {}));
     RunKeys();
-    EXPECT_TRUE(Viewer.HelpFileFound);
-    EXPECT_EQ(Viewer.HelpFilePath, help.string());
+    EXPECT_TRUE(HelpFile.HelpFileFound);
+    EXPECT_EQ(HelpFile.HelpFilePath, help.string());
 }
 
 TEST_F(StatusBarTest, HelpFileWhosePathDoesNotFitIsNotFound) {
@@ -91,8 +90,8 @@ TEST_F(StatusBarTest, HelpFileWhosePathDoesNotFitIsNotFound) {
     setenv("PATH", (directory_ / below).c_str(), 1);
     Load(Titled(10, "", {}, {}));
     RunKeys();
-    EXPECT_FALSE(Viewer.HelpFileFound);
-    EXPECT_EQ(Viewer.HelpFilePath, "");
+    EXPECT_FALSE(HelpFile.HelpFileFound);
+    EXPECT_EQ(HelpFile.HelpFilePath, "");
 }
 
 TEST_F(StatusBarTest, PositionShowsTheLastLineAndTheRoundedShare) {
@@ -128,7 +127,7 @@ TEST_F(StatusBarTest, SectionBeingReadIsNamedOnTheTitleRow) {
     const Case cases[] = {{1, "\x15-Alpha", 34}, {3, "\x15-Alpha", 34}, {4, "\x15-Alpha", 34}, {29, "\x15-Alpha", 34},
                           {30, "\x15-Beta", 34},  {59, "\x15-Beta", 34},  {60, "\x15-Gamma", 34}, {99, "\x15-Gamma", 34}};
     Load(Titled(100, "Quire Guide", {"Alpha   ", "Beta", "Gamma"}, {4, 30, 60}));
-    Viewer.HelpFileFound = true;
+    HelpFile.HelpFileFound = true;
     for (const Case& c : cases) {
         Window.TopLine = c.top;
         ShowStatusBar();
@@ -170,14 +169,14 @@ TEST_F(StatusBarTest, LongTitlesStayBetweenTheLimits) {
     };
     for (const Case& c : cases) {
         Load(Titled(100, c.manuscriptTitle, {c.sectionTitle, "End"}, {1, 50}));
-        Viewer.HelpFileFound = c.help;
+        HelpFile.HelpFileFound = c.help;
         ShowStatusBar();
         EXPECT_EQ(RowText(1), c.expected) << c.what;
         for (int column = 1; column <= 80; ++column) ASSERT_EQ(AttributeAt(column, 1), 0x70) << c.what;
     }
     // A short title after a cut one leaves nothing of it behind.
     Load(Titled(100, title, {longName, "End"}, {1, 50}));
-    Viewer.HelpFileFound = true;
+    HelpFile.HelpFileFound = true;
     ShowStatusBar();
     Window.TopLine = 50;
     ShowPosition();

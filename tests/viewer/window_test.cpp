@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "manuscript/areas.h"
+#include "program/startup.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/display.h"
-#include "viewer/startup.h"
 #include "viewer/window.h"
 
 namespace quire::test {

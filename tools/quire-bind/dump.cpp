@@ -138,10 +138,10 @@ std::string PictureRowSource(const std::vector<encode::ImageRun>& runs, ScreenIm
     return LineSource(pieces);
 }
 
-// The source form of a text line.
-std::string TextLineSource(uint16_t line) {
+// The source form of a text line's bytes.
+std::string TextLineSource(std::string_view bytes) {
     std::vector<std::string> pieces;
-    for (char c : TextLineBytes(line)) pieces.push_back(TextPiece(static_cast<uint8_t>(c)));
+    for (char c : bytes) pieces.push_back(TextPiece(static_cast<uint8_t>(c)));
     return LineSource(pieces);
 }
 
@@ -219,10 +219,12 @@ std::vector<DumpedSection> Sections(std::vector<std::string>& warnings) {
 }  // namespace
 
 // Writes the header directives, then each line, with the sections before their
-// first lines and picture rows grouped into @picture blocks.
+// first lines and picture rows grouped into @picture blocks. Text lines that
+// hold Tabs get @keep-tabs, so that each Tab is bound as a Tab again.
 std::string DumpSource(const uint8_t* areas, std::vector<std::string>& warnings) {
     UseManuscript(areas);
-    std::string out = HeaderSource();
+    std::string out;
+    bool tabs = false;
     const std::vector<DumpedSection> sections = Sections(warnings);
     size_t nextSection = 0;
     ScreenImageForm openPicture = ScreenImageForm::None;
@@ -241,7 +243,9 @@ std::string DumpSource(const uint8_t* areas, std::vector<std::string>& warnings)
         const ScreenImageForm form = LineForm(line);
         if (form == ScreenImageForm::None) {
             closePicture();
-            out += TextLineSource(line) + "\n";
+            const std::string bytes = TextLineBytes(line);
+            tabs = tabs || bytes.find(code::Tab) != std::string::npos;
+            out += TextLineSource(bytes) + "\n";
             continue;
         }
         const std::vector<encode::ImageRun> runs = PictureRuns(line, form);
@@ -255,7 +259,7 @@ std::string DumpSource(const uint8_t* areas, std::vector<std::string>& warnings)
         out += PictureRowSource(runs, form, pictureAttribute) + "\n";
     }
     closePicture();
-    return out;
+    return HeaderSource() + (tabs ? "@keep-tabs\n" : "") + out;
 }
 
 }  // namespace quire::bind

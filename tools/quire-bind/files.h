@@ -1,17 +1,62 @@
-// The files of quire-bind: reading a whole file, writing one through a
-// temporary file and a rename (so a failed run leaves nothing half-written),
-// and the directory the binder itself was started from.
+// The files of quire-bind: inputs read with their kind and size checked
+// before a byte is read, outputs checked against every input and written whole
+// or not at all, standard output closed with its faults found, and the
+// directory the binder itself was started from.
 #pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace quire::bind {
 
-// Reads the whole file; false with error naming the file on failure.
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
+// A file by device and inode, what it is to this run ("the source") and the
+// name it was given by.
+struct FileIdentity {
+    std::string role, name;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
 
-// Writes the file anew through a temporary file beside it and a rename.
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
+// What an input must be: named in messages ("a source"), at most limit bytes,
+// or exactly limit bytes.
+struct InputKind {
+    const char* what;
+    size_t limit;
+    bool exact = false;
+};
+
+struct InputFile {
+    std::string bytes;
+    FileIdentity identity;
+    mode_t mode = 0;  // the permission bits
+};
+
+// The name of standard input in messages.
+constexpr const char* StandardInputName = "(standard input)";
+
+// Reads an input that must be a regular file ("-": standard input, which may
+// be anything but a directory), refusing one that is too large before reading
+// it and never reading past the limit; false with error naming what is wrong.
+bool ReadInput(const std::string& path, const InputKind& kind, InputFile& file, std::string& error);
+
+// The identity of the running quire-bind, so that no output replaces it.
+FileIdentity RunningBinder();
+
+// Checks an output path before anything is written: not "-", not a directory,
+// FIFO, device or socket, and not the same file as any input (by device and
+// inode, so also through another name, a hard link or a symbolic link). A
+// symbolic link is followed: target is the path of the file to replace.
+bool CheckOutput(const std::string& path, std::span<const FileIdentity> inputs, std::string& target,
+                 std::string& error);
+
+// The mode of a new file: 0666 less the umask.
+mode_t NewFileMode();
+
+// Flushes and closes standard output; false with error when a write to it failed.
+bool CloseStandardOutput(std::string& error);
 
 // The directory of the running quire-bind, where the viewer is looked for.
 std::string ProgramDirectory();

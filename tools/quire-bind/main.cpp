@@ -1,7 +1,9 @@
 // quire-bind's command line: binding a source or an areas file into a copy of
-// the viewer, writing the areas alone, and writing a bound manuscript's source
-// back. Reports go to standard output, faults to standard error.
+// the viewer, writing the areas alone, writing a bound manuscript's source
+// back, and viewing a source at once. Reports go to standard output, faults to
+// standard error; no output ever replaces an input.
 #include <elf.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "tools/quire-bind/dump.h"
 #include "tools/quire-bind/files.h"
 #include "tools/quire-bind/source.h"
+#include "tools/quire-bind/view.h"
 
 namespace quire::bind {
 
@@ -21,37 +24,57 @@ namespace {
 
 constexpr int ExitFault = 1;
 constexpr int ExitUsage = 2;
-constexpr size_t FaultsShown = 25;
+
+// The most a source can be: 16,800 lines of 255 characters, each written with
+// up to six bytes ({#xB3}), with their line ends, stay below it.
+constexpr InputKind Source{"a source", 32u << 20};
+// Far above any viewer build; a file larger than this is not one.
+constexpr InputKind Viewer{"a viewer", 64u << 20};
+constexpr InputKind AreasFile{"an areas file", AreasSize, true};
+constexpr InputKind Dumped{"a bound program or areas file", 64u << 20};
 
 constexpr std::string_view Usage =
-    R"(Usage: quire-bind SOURCE -o PROGRAM [--viewer VIEWER] [--sections-from REGEX]
-       quire-bind SOURCE --emit-areas AREAS [--sections-from REGEX]
+    R"(Usage: quire-bind SOURCE -o PROGRAM [--viewer VIEWER] [SOURCE OPTIONS]
+       quire-bind SOURCE --emit-areas AREAS [SOURCE OPTIONS]
+       quire-bind --view SOURCE [SCHEME] [--viewer VIEWER] [SOURCE OPTIONS]
        quire-bind --areas AREAS -o PROGRAM [--viewer VIEWER]
        quire-bind --dump PROGRAM-or-AREAS [-o SOURCE]
 
 Binds a manuscript into a copy of the quire viewer. SOURCE is a UTF-8 text
-file; plain prose needs no markup. Directives on lines that begin with "@",
-highlights {1}..{/1}, bytes by number {#179} or {#xB3} and screen pictures
-are described in quire-bind(1) and in the authoring guide (authoring.md).
+file, or - for standard input; plain prose needs no markup. Directives on
+lines that begin with "@", highlights {1}..{/1}, bytes by number {#179} or
+{#xB3} and screen pictures are described in quire-bind(1) and in the
+authoring guide (authoring.md).
 
   -o FILE                the program to write; with --dump, the source to write
-                         (standard output without -o)
+                         (standard output without -o, or with -o -)
   --viewer VIEWER        the viewer to copy (default: quire beside quire-bind)
-  --sections-from REGEX  every text line that REGEX (ECMAScript) matches begins
-                         a section, titled by the first group in parentheses,
-                         or by the whole line when there is none
+  --view SOURCE [SCHEME] bind SOURCE into a private temporary viewer and read it
+                         now, in colour scheme SCHEME; the viewer is removed
+                         when it ends, and its exit status is quire-bind's
   --emit-areas FILE      write the 165,984 bytes of manuscript areas to FILE
   --areas FILE           bind an existing areas file unchanged, not a source
   --dump FILE            write the source of a bound program or areas file
   -h, --help             show this help and stop
 
+Source options:
+  --sections-from REGEX  every text line that REGEX (POSIX extended) matches
+                         begins a section, titled by the first group in
+                         parentheses, or by the whole line when there is none
+  --keep-tabs            a Tab stays the viewer's Tab of 8 blank columns
+                         (default: spaces up to the next multiple of 8)
+  --fold                 typographic characters that code page 437 lacks
+                         (dashes, curly quotes, ..., bullets, EUR) become their
+                         nearest form there instead of being faults
+
 Exit status: 0 when done, 1 when the manuscript or a file fails, 2 for a
-command line it cannot use. Files are written whole or not at all.
+command line it cannot use; with --view, the viewer's. Files are written whole
+or not at all, and never over an input.
 )";
 
 struct CommandLine {
-    std::string source, output, viewer, areas, emitAreas, dump, sectionsFrom;
-    bool help = false;
+    std::string source, output, viewer, areas, emitAreas, dump, sectionsFrom, view, scheme;
+    bool help = false, keepTabs = false, fold = false;
 };
 
 // Prints a usage fault and gives the usage exit code.
@@ -78,26 +101,29 @@ bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error)
                              {"--areas", &line.areas},
                              {"--emit-areas", &line.emitAreas},
                              {"--dump", &line.dump},
+                             {"--view", &line.view},
                              {"--sections-from", &line.sectionsFrom}};
+    struct Flag {
+        std::string_view name;
+        bool* value;
+    };
+    const Flag flags[] = {
+        {"-h", &line.help}, {"--help", &line.help}, {"--keep-tabs", &line.keepTabs}, {"--fold", &line.fold}};
     bool optionsEnded = false;
+    std::vector<std::string> plain;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
-        if (optionsEnded || !argument.starts_with('-')) {
-            if (!line.source.empty()) {
-                error = "one SOURCE only (\"" + line.source + "\" and \"" + std::string(argument) + "\")";
-                return false;
-            }
-            line.source = argument;
+        if (optionsEnded || !argument.starts_with('-') || argument == "-") {
+            plain.emplace_back(argument);
             continue;
         }
         if (argument == "--") {
             optionsEnded = true;
             continue;
         }
-        if (argument == "-h" || argument == "--help") {
-            line.help = true;
-            continue;
-        }
+        bool flagged = false;
+        for (const Flag& flag : flags) flagged = flagged || (flag.name == argument && (*flag.value = true));
+        if (flagged) continue;
         const size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
         const Valued* option = nullptr;
@@ -120,42 +146,83 @@ bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error)
             return false;
         }
     }
+    if (plain.size() > 1) {
+        error = std::string(line.view.empty() ? "one SOURCE only" : "one SCHEME only") + " (\"" + plain[0] +
+                "\" and \"" + plain[1] + "\")";
+        return false;
+    }
+    if (!plain.empty()) (line.view.empty() ? line.source : line.scheme) = plain[0];
     return true;
 }
-
 // Checks that the command line asks for one thing the binder can do.
 bool CheckCombination(const CommandLine& line, std::string& error) {
-    const int inputs = !line.source.empty() + !line.areas.empty() + !line.dump.empty();
+    const int inputs = !line.source.empty() + !line.areas.empty() + !line.dump.empty() + !line.view.empty();
+    const bool sourceOptions = !line.sectionsFrom.empty() || line.keepTabs || line.fold;
     if (inputs != 1) {
-        error = inputs == 0 ? "give a SOURCE, --areas FILE or --dump FILE"
-                            : "give only one of SOURCE, --areas FILE and --dump FILE";
-    } else if (!line.dump.empty() &&
-               (!line.viewer.empty() || !line.emitAreas.empty() || !line.sectionsFrom.empty())) {
+        error = inputs == 0 ? "give a SOURCE, --view SOURCE, --areas FILE or --dump FILE"
+                            : "give only one of SOURCE, --view SOURCE, --areas FILE and --dump FILE";
+    } else if (!line.dump.empty() && (!line.viewer.empty() || !line.emitAreas.empty() || sourceOptions)) {
         error = "--dump takes only -o";
-    } else if (!line.areas.empty() && (!line.emitAreas.empty() || !line.sectionsFrom.empty())) {
+    } else if (!line.areas.empty() && (!line.emitAreas.empty() || sourceOptions)) {
         error = "--areas takes only -o and --viewer";
-    } else if (line.dump.empty() && line.output.empty() && line.emitAreas.empty()) {
+    } else if (!line.view.empty() && (!line.output.empty() || !line.emitAreas.empty())) {
+        error = "--view writes no file: it takes no -o or --emit-areas";
+    } else if (line.view.empty() && line.dump.empty() && line.output.empty() && line.emitAreas.empty()) {
         error = "say where to write: -o PROGRAM or --emit-areas FILE";
-    } else if (!line.viewer.empty() && line.output.empty()) {
-        error = "--viewer is used only with -o PROGRAM";
+    } else if (!line.viewer.empty() && line.output.empty() && line.view.empty()) {
+        error = "--viewer is used only with -o PROGRAM or --view";
     }
     return error.empty();
 }
 
-// Binds the areas into a copy of the viewer named or found beside quire-bind.
-bool BindProgram(const CommandLine& line, const std::vector<uint8_t>& areas, std::string& error) {
-    const std::string viewer = line.viewer.empty() ? ProgramDirectory() + "/quire" : line.viewer;
-    if (line.viewer.empty() && access(viewer.c_str(), F_OK) != 0) {
-        error = "there is no viewer beside quire-bind (" + viewer + "); name one with --viewer";
+// Reads the viewer named or found beside quire-bind.
+bool ReadViewer(const CommandLine& line, InputFile& viewer, std::string& error) {
+    const std::string path = line.viewer.empty() ? ProgramDirectory() + "/quire" : line.viewer;
+    if (line.viewer.empty() && access(path.c_str(), F_OK) != 0) {
+        error = "there is no viewer beside quire-bind (" + path + "); name one with --viewer";
         return false;
     }
-    return encode::BindIntoExecutable(viewer, line.output, areas, error);
+    return ReadInput(path, Viewer, viewer, error);
+}
+
+// Checks every output against the inputs before anything is written; the
+// targets are the files to replace, in the order of the outputs.
+bool CheckOutputs(const std::vector<const std::string*>& outputs, std::vector<FileIdentity> inputs,
+                  std::vector<std::string>& targets, std::string& error) {
+    inputs.push_back(RunningBinder());
+    targets.assign(outputs.size(), {});
+    for (size_t k = 0; k < outputs.size(); ++k)
+        if (!outputs[k]->empty() && !CheckOutput(*outputs[k], inputs, targets[k], error)) return false;
+    return true;
+}
+
+// The viewer's bytes with the areas in it.
+bool BoundViewer(InputFile& viewer, const std::vector<uint8_t>& areas, std::vector<uint8_t>& program,
+                 std::string& error) {
+    program.assign(viewer.bytes.begin(), viewer.bytes.end());
+    viewer.bytes = {};
+    return encode::WriteAreasIntoImage(program, areas, viewer.identity.name, error);
+}
+
+// The view of a byte vector as a string.
+std::string_view Bytes(const std::vector<uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Prints the source's faults, up to the number kept, and how many more there are.
+void PrintSourceFaults(const BoundSource& bound, const std::string& name) {
+    for (const std::string& error : bound.errors) std::fprintf(stderr, "%s\n", error.c_str());
+    if (bound.errorCount > bound.errors.size())
+        std::fprintf(stderr, "... and %zu faults more\n", bound.errorCount - bound.errors.size());
+    const std::vector<std::string> folded = FoldSummary(bound.folds);
+    if (!folded.empty()) std::fprintf(stderr, "%s: folded into code page 437:\n", name.c_str());
+    for (const std::string& kind : folded) std::fprintf(stderr, "  %s\n", kind.c_str());
 }
 
 // Prints what binding the source did: its lines, sections and bytes.
-void PrintReport(const CommandLine& line, const BoundSource& bound, const encode::PackReport& report) {
+void PrintReport(const std::string& name, const BoundSource& bound, const encode::PackReport& report) {
     const encode::ManuscriptContent& content = bound.content;
-    std::printf("%s: %s lines, %zu sections, %zu section titles, %zu Info lines\n", line.source.c_str(),
+    std::printf("%s: %s lines, %zu sections, %zu section titles, %zu Info lines\n", name.c_str(),
                 CountText(content.lines.size()).c_str(), content.sectionLines.size(),
                 content.sectionTitles.size(), content.infoLines.size());
     const double share = bound.plainBytes == 0 ? 100.0
@@ -171,61 +238,131 @@ void PrintReport(const CommandLine& line, const BoundSource& bound, const encode
     }
 }
 
+// Reads and binds the source into its areas; false when it has faults.
+bool ReadAndPack(const CommandLine& line, const std::string& path, InputFile& source, BoundSource& bound,
+                 std::vector<uint8_t>& areas, encode::PackReport& report) {
+    std::string error;
+    if (!ReadInput(path, Source, source, error)) {
+        Fault(error);
+        return false;
+    }
+    const std::string& name = source.identity.name;
+    bound = ReadSource(source.bytes, {name, line.sectionsFrom, line.fold, line.keepTabs});
+    source.bytes = {};
+    PrintSourceFaults(bound, name);
+    if (bound.errorCount > 0) error = "nothing written";
+    if (error.empty() && !encode::PackAreas(bound.content, areas, report, error)) error = name + ": " + error;
+    if (!error.empty()) Fault(error);
+    return error.empty();
+}
+
+// Finishes a run that wrote files: its report must reach standard output too.
+int Finish() {
+    std::string error;
+    return CloseStandardOutput(error) ? 0 : Fault(error);
+}
+
 // Reads the source and writes its areas or program.
 int BindSource(const CommandLine& line) {
-    std::string text, error;
-    if (!ReadWholeFile(line.source, text, error)) return Fault(error);
-    const BoundSource bound = ReadSource(text, {line.source, line.sectionsFrom});
-    for (size_t k = 0; k < bound.errors.size() && k < FaultsShown; ++k)
-        std::fprintf(stderr, "%s\n", bound.errors[k].c_str());
-    if (bound.errors.size() > FaultsShown)
-        std::fprintf(stderr, "... and %zu faults more\n", bound.errors.size() - FaultsShown);
-    if (!bound.errors.empty()) return Fault("nothing written");
-    std::vector<uint8_t> areas;
+    InputFile source, viewer;
+    BoundSource bound;
+    std::vector<uint8_t> areas, program;
     encode::PackReport report;
-    if (!encode::PackAreas(bound.content, areas, report, error)) return Fault(line.source + ": " + error);
-    if (!line.emitAreas.empty() &&
-        !WriteWholeFile(line.emitAreas, {reinterpret_cast<const char*>(areas.data()), areas.size()}, error))
+    std::string error;
+    std::vector<std::string> targets;
+    if (!line.output.empty() && !ReadViewer(line, viewer, error)) return Fault(error);
+    if (!ReadAndPack(line, line.source, source, bound, areas, report)) return ExitFault;
+    if (!CheckOutputs({&line.emitAreas, &line.output}, {source.identity, viewer.identity}, targets, error))
         return Fault(error);
-    if (!line.output.empty() && !BindProgram(line, areas, error)) return Fault(error);
-    PrintReport(line, bound, report);
+    if (!line.emitAreas.empty() && !encode::ReplaceFile(targets[0], Bytes(areas), NewFileMode(), error))
+        return Fault(error);
+    if (!line.output.empty() && (!BoundViewer(viewer, areas, program, error) ||
+                                 !encode::ReplaceFile(targets[1], Bytes(program), viewer.mode, error)))
+        return Fault(error);
+    PrintReport(source.identity.name, bound, report);
     for (const std::string* written : {&line.emitAreas, &line.output})
         if (!written->empty()) std::printf("wrote %s\n", written->c_str());
-    return 0;
+    return Finish();
 }
 
 // Binds an existing areas file unchanged.
 int BindAreasFile(const CommandLine& line) {
-    std::string bytes, error;
-    if (!ReadWholeFile(line.areas, bytes, error)) return Fault(error);
-    if (bytes.size() != AreasSize) {
-        return Fault(line.areas + " is " + CountText(bytes.size()) + " bytes; an areas file is exactly " +
-                     CountText(AreasSize));
-    }
-    if (!BindProgram(line, std::vector<uint8_t>(bytes.begin(), bytes.end()), error)) return Fault(error);
+    InputFile areas, viewer;
+    std::vector<uint8_t> program;
+    std::vector<std::string> targets;
+    std::string error;
+    if (!ReadInput(line.areas, AreasFile, areas, error) || !ReadViewer(line, viewer, error) ||
+        !CheckOutputs({&line.output}, {areas.identity, viewer.identity}, targets, error) ||
+        !BoundViewer(viewer, {areas.bytes.begin(), areas.bytes.end()}, program, error) ||
+        !encode::ReplaceFile(targets[0], Bytes(program), viewer.mode, error))
+        return Fault(error);
     std::printf("wrote %s\n", line.output.c_str());
-    return 0;
+    return Finish();
 }
 
 // Writes the source form of a bound program or an areas file.
 int DumpFile(const CommandLine& line) {
-    std::string bytes, error;
-    if (!ReadWholeFile(line.dump, bytes, error)) return Fault(error);
-    std::vector<uint8_t> areas;
-    if (bytes.size() == AreasSize && !bytes.starts_with(std::string_view(ELFMAG, SELFMAG))) {
-        areas.assign(bytes.begin(), bytes.end());
-    } else if (!encode::ReadAreasFromExecutable(line.dump, areas, error)) {
+    InputFile input;
+    std::string error;
+    if (!ReadInput(line.dump, Dumped, input, error)) return Fault(error);
+    std::vector<uint8_t> bytes(input.bytes.begin(), input.bytes.end()), areas;
+    input.bytes = {};
+    if (bytes.size() == AreasSize && !Bytes(bytes).starts_with(std::string_view(ELFMAG, SELFMAG))) {
+        areas = std::move(bytes);
+    } else if (!encode::ReadAreasFromImage(bytes, line.dump, areas, error)) {
         return Fault(error);
     }
     std::vector<std::string> warnings;
     const std::string source = DumpSource(areas.data(), warnings);
     for (const std::string& warning : warnings)
         std::fprintf(stderr, "quire-bind: warning: %s\n", warning.c_str());
-    if (line.output.empty()) {
+    if (line.output.empty() || line.output == "-") {
         std::fwrite(source.data(), 1, source.size(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : Fault("standard output cannot be written");
+        return Finish();
     }
-    return WriteWholeFile(line.output, source, error) ? 0 : Fault(error);
+    std::vector<std::string> targets;
+    if (!CheckOutputs({&line.output}, {input.identity}, targets, error) ||
+        !encode::ReplaceFile(targets[0], source, NewFileMode(), error))
+        return Fault(error);
+    return Finish();
+}
+
+// Binds the source into a private temporary viewer and runs it on this terminal.
+int ViewSource(const CommandLine& line) {
+    InputFile source, viewer;
+    BoundSource bound;
+    std::vector<uint8_t> areas, program;
+    encode::PackReport report;
+    std::string error;
+    if (!ReadViewer(line, viewer, error)) return Fault(error);
+    if (!ReadAndPack(line, line.view, source, bound, areas, report)) return ExitFault;
+    if (!BoundViewer(viewer, areas, program, error)) return Fault(error);
+    int exitCode = 0;
+    if (!RunTemporaryViewer(Bytes(program), line.scheme, exitCode, error)) return Fault(error);
+    return exitCode;
+}
+
+// Removes the temporary file, hands the signal on to a running viewer, and
+// otherwise ends quire-bind by the signal's default action.
+void OnSignal(int sig) {
+    encode::RemoveTemporaryFileNow();
+    if (ForwardToViewer(sig)) return;
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigaction(sig, &standard, nullptr);
+    raise(sig);
+}
+
+// Installs the handler for the signals that end a run.
+void HandleEndingSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous {};
+        sigaction(sig, nullptr, &previous);
+        if (previous.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
+    }
 }
 
 }  // namespace
@@ -237,11 +374,13 @@ int RunBinder(int argc, char** argv) {
     if (!ReadArguments(argc, argv, line, error)) return UsageFault(error);
     if (line.help) {
         std::fwrite(Usage.data(), 1, Usage.size(), stdout);
-        return 0;
+        return Finish();
     }
     if (!CheckCombination(line, error)) return UsageFault(error);
+    HandleEndingSignals();
     if (!line.dump.empty()) return DumpFile(line);
     if (!line.areas.empty()) return BindAreasFile(line);
+    if (!line.view.empty()) return ViewSource(line);
     return BindSource(line);
 }
 

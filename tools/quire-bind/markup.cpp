@@ -15,6 +15,24 @@ namespace {
 
 constexpr unsigned ValueCap = 99999;
 
+// The typographic characters that code page 437 lacks, and their stand-ins
+// there. No stand-in holds a byte that means something in a text line.
+struct Fold {
+    char32_t from;
+    std::string_view to;
+};
+
+constexpr Fold Folds[] = {
+    {0x00A9, "(C)"},  {0x00AD, ""},    {0x00AE, "(R)"},  {0x00D7, "x"},  {0x2002, " "},   {0x2003, " "},
+    {0x2004, " "},    {0x2005, " "},   {0x2006, " "},    {0x2007, " "},  {0x2008, " "},   {0x2009, " "},
+    {0x200A, " "},    {0x200B, ""},    {0x200C, ""},     {0x200D, ""},   {0x2010, "-"},   {0x2011, "-"},
+    {0x2012, "-"},    {0x2013, "-"},   {0x2014, "-"},    {0x2015, "-"},  {0x2018, "'"},   {0x2019, "'"},
+    {0x201A, "'"},    {0x201B, "'"},   {0x201C, "\""},   {0x201D, "\""}, {0x201E, "\""},  {0x201F, "\""},
+    {0x2022, "\xF9"}, {0x2026, "..."}, {0x202F, "\xFF"}, {0x2032, "'"},  {0x2033, "\""},  {0x2039, "<"},
+    {0x203A, ">"},    {0x2043, "-"},   {0x2044, "/"},    {0x2060, ""},   {0x20AC, "EUR"}, {0x2122, "TM"},
+    {0x2212, "-"},    {0xFB01, "fi"},  {0xFB02, "fl"},   {0xFEFF, ""},
+};
+
 // Reads digits of the base from position at up to a closing brace; the token's
 // length, or 0 when what follows is not digits and "}".
 size_t ReadNumber(std::string_view text, size_t at, int base, unsigned& value) {
@@ -94,9 +112,38 @@ Token ReadToken(std::string_view text) {
     return {};
 }
 
+// The stand-in of a character in code page 437 bytes, or nullptr.
+const std::string_view* FoldedForm(char32_t codePoint) {
+    for (const Fold& fold : Folds)
+        if (fold.from == codePoint) return &fold.to;
+    return nullptr;
+}
+
+// One line for each kind folded, such as: 12 U+2014 '—' to -
+std::vector<std::string> FoldSummary(const FoldCounts& folds) {
+    std::vector<std::string> lines;
+    for (const auto& [codePoint, count] : folds) {
+        const std::string_view form = *FoldedForm(codePoint);
+        std::string to = form.empty() ? "nothing" : form == " " ? "a space" : "";
+        for (char c : to.empty() ? form : "") platform::AppendUtf8(to, platform::Cp437Glyphs[uint8_t(c)]);
+        lines.push_back(std::to_string(count) + " " + DescribeCodePoint(codePoint) + " to " + to);
+    }
+    return lines;
+}
+
+// The message for a character that cannot be bound.
+std::string BadCharacterMessage(const SourceItem& item) {
+    if (item.kind == ItemKind::NotUtf8) {
+        char text[64];
+        std::snprintf(text, sizeof text, "the text is not UTF-8 here (byte %02Xh)", item.value);
+        return text;
+    }
+    return "the character " + DescribeCodePoint(item.value) + " has no code page 437 form";
+}
+
 // Starts reading the line at a byte position, counting the columns before it.
-ItemReader ReadItemsFrom(std::string_view line, size_t position) {
-    ItemReader reader{line, 0, 1};
+ItemReader ReadItemsFrom(std::string_view line, size_t position, FoldCounts* folds) {
+    ItemReader reader{line, 0, 1, folds, {}};
     while (reader.position < position && reader.position < line.size()) {
         if (DecodeUtf8(line, reader.position) < 0) ++reader.position;
         ++reader.column;
@@ -106,50 +153,69 @@ ItemReader ReadItemsFrom(std::string_view line, size_t position) {
 
 // Reads the next character, control character or token of the line.
 bool NextItem(ItemReader& reader, SourceItem& item, std::string& error) {
-    std::string_view line = reader.line;
-    if (reader.position >= line.size()) return false;
-    item = SourceItem{};
-    item.column = reader.column;
-    const Token token = line[reader.position] == '{' ? ReadToken(line.substr(reader.position)) : Token{};
-    if (token.kind != TokenKind::None) {
-        reader.position += token.length;
-        reader.column += static_cast<int>(token.length);
-        item.value = token.value;
-        switch (token.kind) {
-            case TokenKind::Brace: item.kind = ItemKind::Character; break;
-            case TokenKind::HighlightOn: item.kind = ItemKind::HighlightOn; break;
-            case TokenKind::HighlightOff: item.kind = ItemKind::HighlightOff; break;
-            case TokenKind::Byte: item.kind = ItemKind::Character, item.byNumber = true; break;
-            case TokenKind::Attribute: item.kind = ItemKind::Attribute; break;
-            case TokenKind::Count: item.kind = ItemKind::Count; break;
-            case TokenKind::None: break;
+    for (;;) {
+        if (!reader.pending.empty()) {
+            item = SourceItem{ItemKind::Character, static_cast<uint8_t>(reader.pending[0]), false,
+                              reader.column - 1};
+            reader.pending.remove_prefix(1);
+            return true;
         }
-        if (token.value > 255) {
-            error = "the number in " +
-                    std::string(line.substr(reader.position - token.length, token.length)) + " is above 255";
-            return false;
+        std::string_view line = reader.line;
+        if (reader.position >= line.size()) return false;
+        item = SourceItem{};
+        item.column = reader.column;
+        const Token token = line[reader.position] == '{' ? ReadToken(line.substr(reader.position)) : Token{};
+        if (token.kind != TokenKind::None) {
+            reader.position += token.length;
+            reader.column += static_cast<int>(token.length);
+            item.value = token.value;
+            switch (token.kind) {
+                case TokenKind::Brace: item.kind = ItemKind::Character; break;
+                case TokenKind::HighlightOn: item.kind = ItemKind::HighlightOn; break;
+                case TokenKind::HighlightOff: item.kind = ItemKind::HighlightOff; break;
+                case TokenKind::Byte: item.kind = ItemKind::Character, item.byNumber = true; break;
+                case TokenKind::Attribute: item.kind = ItemKind::Attribute; break;
+                case TokenKind::Count: item.kind = ItemKind::Count; break;
+                case TokenKind::None: break;
+            }
+            if (token.value > 255) {
+                error = "the number in " +
+                        std::string(line.substr(reader.position - token.length, token.length)) +
+                        " is above 255";
+                return false;
+            }
+            return true;
         }
+        const size_t start = reader.position;
+        const long codePoint = DecodeUtf8(line, reader.position);
+        ++reader.column;
+        if (codePoint < 0) {
+            item.kind = ItemKind::NotUtf8;
+            item.value = static_cast<uint8_t>(line[start]);
+            ++reader.position;
+            return true;
+        }
+        if (codePoint < 0x20 || codePoint == 0x7F) {
+            item.kind = ItemKind::Control;
+            item.value = static_cast<unsigned>(codePoint);
+            return true;
+        }
+        const int byte = platform::Cp437FromUnicode(static_cast<char32_t>(codePoint));
+        // The bullet has a form, 07h, but that is a control code to a printer.
+        const std::string_view* folded = reader.folds != nullptr ? FoldedForm(char32_t(codePoint)) : nullptr;
+        if (folded != nullptr) {
+            ++(*reader.folds)[static_cast<char32_t>(codePoint)];
+            reader.pending = *folded;
+            continue;  // a stand-in may be empty
+        }
+        if (byte < 0) {
+            item.kind = ItemKind::Unmapped;
+            item.value = static_cast<unsigned>(codePoint);
+            return true;
+        }
+        item.value = static_cast<unsigned>(byte);
         return true;
     }
-    const long codePoint = DecodeUtf8(line, reader.position);
-    ++reader.column;
-    if (codePoint < 0) {
-        error = "the text is not UTF-8 here";
-        return false;
-    }
-    if (codePoint < 0x20 || codePoint == 0x7F) {
-        item.kind = ItemKind::Control;
-        item.value = static_cast<unsigned>(codePoint);
-        return true;
-    }
-    const int byte = platform::Cp437FromUnicode(static_cast<char32_t>(codePoint));
-    if (byte < 0) {
-        error = "the character " + DescribeCodePoint(static_cast<char32_t>(codePoint)) +
-                " has no code page 437 form";
-        return false;
-    }
-    item.value = static_cast<unsigned>(byte);
-    return true;
 }
 
 // The colour code that switches a highlight (1 to 3) on or off.

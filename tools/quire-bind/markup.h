@@ -5,8 +5,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quire::bind {
 
@@ -23,30 +25,49 @@ struct Token {
 // The token that text (starting with "{") begins with, or kind None.
 Token ReadToken(std::string_view text);
 
-// One piece of a source line: a character, a raw control character, or a token.
-enum class ItemKind { Character, Control, HighlightOn, HighlightOff, Attribute, Count };
+// One piece of a source line: a character, a raw control character, a token,
+// or a fault: a character without a code page 437 form, or a byte that is not UTF-8.
+enum class ItemKind { Character, Control, HighlightOn, HighlightOff, Attribute, Count, Unmapped, NotUtf8 };
 
 struct SourceItem {
     ItemKind kind = ItemKind::Character;
-    unsigned value = 0;     // the byte, control code point, highlight, attribute or count
+    unsigned value = 0;     // the byte, code point, highlight, attribute or count
     bool byNumber = false;  // a character written as {#N}
     int column = 1;         // column of the item in the source line, from 1
 };
 
-// Walks a source line item by item from a byte position, counting columns in characters.
+// How many of each character folding replaced, by code point.
+using FoldCounts = std::map<char32_t, size_t>;
+
+// Walks a source line item by item from a byte position, counting columns in
+// characters. With folds set, a typographic character without a code page 437
+// form comes out as the characters of its stand-in, and is counted there.
 struct ItemReader {
     std::string_view line;
     size_t position = 0;
     int column = 1;
+    FoldCounts* folds = nullptr;
+    std::string_view pending;  // the rest of a stand-in being read out
 };
 
 // Starts reading the line at a byte position (columns counted from the line's start).
-ItemReader ReadItemsFrom(std::string_view line, size_t position);
+ItemReader ReadItemsFrom(std::string_view line, size_t position, FoldCounts* folds = nullptr);
 
 // Reads the next item. Returns false at the end of the line, or with error set
-// (and the error's column in item.column) for bytes that are not UTF-8, a
-// character without a code page 437 form, or a number past 255.
+// (and the error's column in item.column) for a number past 255. A character
+// without a code page 437 form and a byte that is not UTF-8 are items of their
+// own (Unmapped, NotUtf8), so that a reader can report each and go on.
 bool NextItem(ItemReader& reader, SourceItem& item, std::string& error);
+
+// The message for an Unmapped or NotUtf8 item.
+std::string BadCharacterMessage(const SourceItem& item);
+
+// The code page 437 bytes that folding puts for a character, or nullptr when
+// it has no stand-in (an empty stand-in drops the character).
+const std::string_view* FoldedForm(char32_t codePoint);
+
+// One line for each kind of character folded: its count and what it became.
+std::vector<std::string> FoldSummary(const FoldCounts& folds);
 
 // The value of a hexadecimal digit, or -1.
 int HexDigit(char c);

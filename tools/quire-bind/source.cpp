@@ -4,10 +4,11 @@
 // known. Every fault, and every limit passed, is a message naming its place.
 #include "tools/quire-bind/source.h"
 
+#include <regex.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <regex>
 
 #include "manuscript/areas.h"
 #include "manuscript/decode.h"
@@ -37,7 +38,9 @@ enum class Directive {
     Compression,
     Picture,
     End,
-    Comment
+    Comment,
+    Fold,
+    KeepTabs
 };
 
 struct DirectiveName {
@@ -61,6 +64,8 @@ constexpr DirectiveName Directives[] = {
     {"picture", Directive::Picture, false},
     {"end", Directive::End, false},
     {"comment", Directive::Comment, false},
+    {"fold", Directive::Fold, true},
+    {"keep-tabs", Directive::KeepTabs, true},
 };
 
 // A line of the manuscript as the source gives it.
@@ -84,15 +89,62 @@ struct SourceReader {
     ScreenImageForm pictureForm = ScreenImageForm::Nul;
     uint8_t pictureAttribute = 0x07;
     int pictureLine = 0;
-    std::optional<std::regex> sectionsFrom;
+    bool fold = false, keepTabs = false;  // from the options or the directives
+    std::optional<regex_t> sectionsFrom;
 };
+
+// The column a Tab of a text line stands at as the reader sees the line: a
+// hidden prefix, colour codes and "~" take no column, a kept Tab 8.
+struct TabColumn {
+    size_t column = 0;
+    bool hidden = false;  // inside the "[X...]" of a program line
+};
+
+// Records a fault: its message while fewer than ErrorsKept are kept, its count always.
+void AddError(BoundSource& result, std::string message) {
+    if (result.errors.size() < ErrorsKept) result.errors.push_back(std::move(message));
+    ++result.errorCount;
+}
 
 // Records a fault at a column of the current source line (0: the whole line).
 bool Fail(SourceReader& reader, int column, const std::string& message) {
     std::string place = reader.options->fileName + ":" + std::to_string(reader.lineNumber);
     if (column > 0) place += ":" + std::to_string(column);
-    reader.result->errors.push_back(place + ": " + message);
+    AddError(*reader.result, place + ": " + message);
     return false;
+}
+
+// Reports a character that cannot be bound; true when the item is one.
+bool IsBadCharacter(SourceReader& reader, const SourceItem& item) {
+    if (item.kind != ItemKind::Unmapped && item.kind != ItemKind::NotUtf8) return false;
+    Fail(reader, item.column, BadCharacterMessage(item));
+    return true;
+}
+
+// Starts reading a line's items, folding when the source asks for it.
+ItemReader ReadItems(SourceReader& reader, std::string_view line, size_t start) {
+    return ReadItemsFrom(line, start, reader.fold ? &reader.result->folds : nullptr);
+}
+
+// Moves the Tab column past the byte just added to the line's bytes.
+void Advance(TabColumn& at, const std::string& bytes) {
+    const auto c = static_cast<uint8_t>(bytes.back());
+    if (at.hidden) {
+        if (c == ']') at = {};
+    } else if (bytes.size() == 2 && bytes == "[X") {
+        at.hidden = true;
+    } else if (bytes.size() == 3 && bytes == "-C-") {
+        at.column = 0;
+    } else {
+        at.column += IsColourCode(c) || c == code::PageMark ? 0 : c == code::Tab ? 8 : 1;
+    }
+}
+
+// The matcher's own words for a fault.
+std::string RegexError(const regex_t& expression, int fault) {
+    char text[256];
+    regerror(fault, &expression, text, sizeof text);
+    return text;
 }
 
 // "byte 03h" for a message.
@@ -125,10 +177,15 @@ std::string TextLineMeaning(unsigned byte) {
 
 // Reads a header string (a title, heading or Info line) from a byte position.
 bool ReadString(SourceReader& reader, std::string_view line, size_t start, std::string& bytes) {
-    ItemReader items = ReadItemsFrom(line, start);
+    ItemReader items = ReadItems(reader, line, start);
     SourceItem item;
     std::string error;
+    bool good = true;
     while (NextItem(items, item, error)) {
+        if (IsBadCharacter(reader, item)) {
+            good = false;
+            continue;
+        }
         if (item.kind == ItemKind::Control) {
             return Fail(reader, item.column,
                         "control character " + ByteName(item.value) +
@@ -140,7 +197,7 @@ bool ReadString(SourceReader& reader, std::string_view line, size_t start, std::
                         "only characters and {#N} can be in a title, heading or Info line");
         bytes += static_cast<char>(item.value);
     }
-    return error.empty() || Fail(reader, item.column, error);
+    return (error.empty() || Fail(reader, item.column, error)) && good;
 }
 
 // Reads a header string and checks it against its capacity.
@@ -163,26 +220,47 @@ void AddListedString(SourceReader& reader, std::string_view line, size_t start, 
     givenAt.push_back(reader.lineNumber);
 }
 
+// Adds one byte to a text line and moves the Tab column past it.
+void AddTextByte(std::string& bytes, TabColumn& at, uint8_t byte) {
+    bytes += static_cast<char>(byte);
+    Advance(at, bytes);
+}
+
+// Adds a Tab to a text line: spaces up to the next multiple of 8 columns, or
+// the Tab byte itself where Tabs are kept or inside a program line's hidden part.
+void AddTab(SourceReader& reader, std::string& bytes, TabColumn& at, size_t& tabs) {
+    if (reader.keepTabs || at.hidden) {
+        ++tabs;
+        AddTextByte(bytes, at, code::Tab);
+        return;
+    }
+    for (size_t spaces = 8 - at.column % 8; spaces > 0; --spaces) AddTextByte(bytes, at, ' ');
+}
+
 // Reads a text line (from a byte position) into its bytes, colour codes included.
 bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std::string& bytes) {
-    ItemReader items = ReadItemsFrom(line, start);
+    ItemReader items = ReadItems(reader, line, start);
     SourceItem item;
     std::string error;
     size_t tabs = 0;
+    TabColumn at;
+    bool good = true;
     while (NextItem(items, item, error)) {
         switch (item.kind) {
             case ItemKind::HighlightOn:
             case ItemKind::HighlightOff:
-                bytes += static_cast<char>(HighlightCode(item.kind == ItemKind::HighlightOn, item.value));
+                AddTextByte(bytes, at, HighlightCode(item.kind == ItemKind::HighlightOn, item.value));
                 break;
             case ItemKind::Control:
                 if (item.value != code::Tab && item.value != code::FormFeed) {
-                    return Fail(reader, item.column,
+                    good = Fail(reader, item.column,
                                 "control character " + ByteName(item.value) + " in a text line: write {#" +
                                     std::to_string(item.value) + "} if that byte is meant");
+                } else if (item.value == code::Tab) {
+                    AddTab(reader, bytes, at, tabs);
+                } else {
+                    AddTextByte(bytes, at, code::FormFeed);
                 }
-                tabs += item.value == code::Tab;
-                bytes += static_cast<char>(item.value);
                 break;
             case ItemKind::Character:
                 if (item.value == CarriageReturn)
@@ -191,19 +269,25 @@ bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std
                 if (!item.byNumber && !TextLineMeaning(item.value).empty()) {
                     std::string glyph;
                     platform::AppendUtf8(glyph, platform::Cp437Glyphs[item.value]);
-                    return Fail(reader, item.column,
+                    good = Fail(reader, item.column,
                                 "the character '" + glyph + "' is " + ByteName(item.value) + ", which " +
                                     (IsColourCode(static_cast<uint8_t>(item.value)) ? "" : "is ") +
                                     TextLineMeaning(item.value));
+                    break;
                 }
                 tabs += item.value == code::Tab;
-                bytes += static_cast<char>(item.value);
+                AddTextByte(bytes, at, static_cast<uint8_t>(item.value));
                 break;
             case ItemKind::Attribute:
-            case ItemKind::Count: return Fail(reader, item.column, "{=HH} and {*N} belong in a picture row");
+            case ItemKind::Count:
+                good = Fail(reader, item.column, "{=HH} and {*N} belong in a picture row");
+                break;
+            case ItemKind::Unmapped:
+            case ItemKind::NotUtf8: good = !IsBadCharacter(reader, item); break;
         }
     }
     if (!error.empty()) return Fail(reader, item.column, error);
+    if (!good) return false;
     if (!bytes.empty() && (bytes[0] == code::NulForm || bytes[0] == code::EscForm)) {
         return Fail(reader, 0,
                     "a text line cannot begin with " + ByteName(static_cast<uint8_t>(bytes[0])) +
@@ -215,7 +299,7 @@ bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std
     if (decoded > MaxDecodedLength) {
         return Fail(reader, 0,
                     "the line is " + CountText(decoded) +
-                        " characters long after decoding (a Tab counts 8), " +
+                        " characters long after decoding (a kept Tab counts 8), " +
                         OverLimit(decoded, MaxDecodedLength));
     }
     return true;
@@ -229,9 +313,10 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
     };
     std::vector<Cell> cells;
     uint8_t attribute = reader.pictureAttribute;
-    ItemReader items = ReadItemsFrom(line, start);
+    ItemReader items = ReadItems(reader, line, start);
     SourceItem item;
     std::string error;
+    bool good = true;
     while (NextItem(items, item, error)) {
         switch (item.kind) {
             case ItemKind::Character:
@@ -259,9 +344,12 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
                                 "{*N} repeats the one character before it, and there is none");
                 cells.back().count = static_cast<int>(item.value);
                 break;
+            case ItemKind::Unmapped:
+            case ItemKind::NotUtf8: good = !IsBadCharacter(reader, item); break;
         }
     }
     if (!error.empty()) return Fail(reader, item.column, error);
+    if (!good) return false;
     std::vector<encode::ImageRun> runs;
     bool lastBare = false;
     size_t width = 0;
@@ -467,6 +555,10 @@ void ReadDirective(SourceReader& reader, std::string_view line) {
         }
         case Directive::End: Fail(reader, 1, "@end without a @picture before it"); break;
         case Directive::Comment: break;
+        case Directive::Fold:
+        case Directive::KeepTabs:  // already in force from the start (see HasDirectiveLine)
+            if (!argument.empty()) Fail(reader, column, "@" + std::string(name) + " takes no argument");
+            break;
     }
 }
 
@@ -477,15 +569,23 @@ bool IsDirective(std::string_view line) {
 
 // Starts a section at a text line that the --sections-from expression matches.
 // Its title is the expression's first group, or else the whole line, without
-// the blanks around it.
+// the blanks around it. The POSIX matcher keeps its state on the heap, so no
+// line can exhaust the stack.
 void AddMatchedSection(SourceReader& reader, std::string_view line, size_t start) {
-    const std::string_view text = line.substr(start);
-    std::match_results<std::string_view::const_iterator> match;
-    if (!std::regex_search(text.begin(), text.end(), match, *reader.sectionsFrom)) return;
+    regmatch_t match[2] = {};
+    match[0].rm_so = 0;
+    match[0].rm_eo = static_cast<regoff_t>(line.size() - start);
+    const int result = regexec(&*reader.sectionsFrom, line.data() + start, 2, match, REG_STARTEND);
+    if (result == REG_NOMATCH) return;
+    if (result != 0) {
+        Fail(reader, 0,
+             "--sections-from cannot match this line (" + RegexError(*reader.sectionsFrom, result) + ")");
+        return;
+    }
     size_t first = start, last = line.size();
-    if (match.size() > 1 && match[1].matched) {
-        first = start + static_cast<size_t>(match.position(1));
-        last = first + static_cast<size_t>(match.length(1));
+    if (match[1].rm_so >= 0) {
+        first = start + static_cast<size_t>(match[1].rm_so);
+        last = start + static_cast<size_t>(match[1].rm_eo);
     }
     while (first < last && (line[first] == ' ' || line[first] == '\t')) ++first;
     while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t')) --last;
@@ -500,11 +600,15 @@ void AddMatchedSection(SourceReader& reader, std::string_view line, size_t start
     AddSection(reader, title, true);
 }
 
-// Reads a text line (from a byte position) into the manuscript.
+// Reads a text line (from a byte position) into the manuscript. Only a line
+// that binds is matched against --sections-from, so the matcher never sees a
+// line longer than a manuscript line can be.
 void ReadText(SourceReader& reader, std::string_view line, size_t start) {
     std::string bytes;
-    if (!ReadTextLine(reader, line, start, bytes)) bytes.clear();
-    if (reader.sectionsFrom) AddMatchedSection(reader, line, start);
+    if (!ReadTextLine(reader, line, start, bytes))
+        bytes.clear();
+    else if (reader.sectionsFrom)
+        AddMatchedSection(reader, line, start);
     AddManuscriptLine(reader, false, std::move(bytes));
 }
 
@@ -550,10 +654,10 @@ void CheckWholeSource(SourceReader& reader) {
         Fail(reader, 0, "the section that begins here has no line after it");
     }
     const std::string& file = reader.options->fileName;
-    if (reader.lines.empty()) reader.result->errors.push_back(file + ": the manuscript has no lines");
+    if (reader.lines.empty()) AddError(*reader.result, file + ": the manuscript has no lines");
     if (reader.lines.size() > static_cast<size_t>(MaxLines)) {
-        reader.result->errors.push_back(file + ": too many lines: " + CountText(reader.lines.size()) + ", " +
-                                        OverLimit(reader.lines.size(), MaxLines));
+        AddError(*reader.result, file + ": too many lines: " + CountText(reader.lines.size()) + ", " +
+                                     OverLimit(reader.lines.size(), MaxLines));
     }
     CheckCount(reader, reader.titleAt, MaxSectionTitles, "section titles");
     CheckCount(reader, reader.sectionAt, MaxSections, "sections");
@@ -604,23 +708,40 @@ encode::ManuscriptContent SourceDefaults() {
     return content;
 }
 
-// Reads a whole source text: line by line, then the whole-source checks, then the encoding.
+// True when the text has a line that is the directive alone (or with an
+// argument, which the directive then reports as a fault).
+bool HasDirectiveLine(std::string_view text, std::string_view name) {
+    const std::string mark = "@" + std::string(name);
+    for (size_t at = 0; (at = text.find(mark, at)) != std::string_view::npos; ++at) {
+        const size_t after = at + mark.size();
+        if ((at == 0 || text[at - 1] == '\n') &&
+            (after == text.size() || text[after] == '\n' || text[after] == '\r' || text[after] == ' '))
+            return true;
+    }
+    return false;
+}
+
+// Reads a whole source text: line by line, then the whole-source checks, then
+// the encoding. @fold and @keep-tabs hold for the whole source wherever they
+// stand, so they are looked for first.
 BoundSource ReadSource(std::string_view text, const SourceOptions& options) {
     BoundSource result;
     result.content = SourceDefaults();
     SourceReader reader;
     reader.options = &options;
     reader.result = &result;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
+    reader.fold = options.fold || HasDirectiveLine(text, "fold");
+    reader.keepTabs = options.keepTabs || HasDirectiveLine(text, "keep-tabs");
     if (!options.sectionsFrom.empty()) {
-        try {
-            reader.sectionsFrom.emplace(options.sectionsFrom, std::regex::ECMAScript | std::regex::optimize);
-        } catch (const std::regex_error& fault) {
-            result.errors.push_back("--sections-from: \"" + options.sectionsFrom +
-                                    "\" is not a regular expression: " + fault.what());
+        const int fault = regcomp(&reader.sectionsFrom.emplace(), options.sectionsFrom.c_str(), REG_EXTENDED);
+        if (fault != 0) {
+            AddError(result,
+                     "--sections-from: \"" + options.sectionsFrom +
+                         "\" is not a regular expression: " + RegexError(*reader.sectionsFrom, fault));
             return result;
         }
     }
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
     while (!text.empty()) {
         const size_t end = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, end);
@@ -629,6 +750,7 @@ BoundSource ReadSource(std::string_view text, const SourceOptions& options) {
         ReadSourceLine(reader, line);
         text.remove_prefix(std::min(end + 1, text.size()));
     }
+    if (reader.sectionsFrom) regfree(&*reader.sectionsFrom);
     CheckWholeSource(reader);
     EncodeLines(reader);
     return result;

@@ -1,7 +1,7 @@
-// The spine of the viewer: program entry with the layers' initialisation,
-// start-up, the command loop with its two key tables, the quit question and the
-// shutdown that gives the terminal back as it was found.
-#include "viewer/startup.h"
+// The spine of the program: program entry with the layers' initialisation,
+// start-up, the command loop with its two key tables and the quit question. It
+// sits above the folders of the commands it calls; none of them includes it.
+#include "program/startup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -108,9 +108,9 @@ void DispatchPlainKey(uint8_t code) {
         case 'F': FindText(); break;
         case 'R':
             if (!Search.SearchText.empty()) {
-                Viewer.RepeatSearch = true;
+                Search.RepeatSearch = true;
                 FindText();
-                Viewer.RepeatSearch = false;
+                Search.RepeatSearch = false;
             }
             break;
         case 'T': break;  // send to file, with OutputPermission 2: not built yet
@@ -141,9 +141,9 @@ void DispatchPlainKey(uint8_t code) {
 // Program entry: the layers in their order, then start-up, the command loop
 // and the shutdown. Returns the exit code.
 int RunViewer(int argc, char** argv) {
-    Viewer.Parameters.assign(argv + std::min(argc, 1), argv + argc);  // argc is 0 when run without a name
+    Display.Parameters.assign(argv + std::min(argc, 1), argv + argc);  // argc is 0 when run without a name
     std::set_new_handler(OutOfMemory);
-    if (AnsweredAsOption(Viewer.Parameters)) return 0;
+    if (AnsweredAsOption(Display.Parameters)) return 0;
     std::string error;
     if (!platform::OpenDisplay(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -161,7 +161,7 @@ int RunViewer(int argc, char** argv) {
 // Prepares the display, the colours, the manuscript and the help file, and
 // shows the section menu or the first page.
 void StartUp() {
-    Viewer.StartupAttribute = TextAttribute();
+    Display.StartupAttribute = TextAttribute();
     SetUpDisplay();
     Search.SearchGlobal = true;
     UseManuscript(Manuscript.areas);
@@ -178,13 +178,13 @@ void StartUp() {
         Colours.FoundColour = MakeAttribute(0, 7);
         Colours.MessageColour = MakeAttribute(15, 0);
     }
-    Viewer.HelpFilePath = FindHelpFile();
-    Viewer.HelpFileFound = !Viewer.HelpFilePath.empty();
+    HelpFile.HelpFilePath = FindHelpFile();
+    HelpFile.HelpFileFound = !HelpFile.HelpFilePath.empty();
     FillRect(1, 1, ScreenColumns, Video.ScreenRows, 7, 0, ' ');
     HideCursor();
     Window.TopLine = 1;
     Menu.MenuSelection = 1;
-    Viewer.MarginText.assign(std::min<size_t>(LeftMargin(), MarginCapacity), ' ');
+    Window.MarginText.assign(std::min<size_t>(LeftMargin(), MarginCapacity), ' ');
     PrepareSectionTitles();
     if (SectionTitleCount() >= 2) {
         ShowSectionMenu();
@@ -202,9 +202,9 @@ void CommandLoop() {
         if (Keyboard.ExtendedKey && Viewer.CommandKey == keys::F10) {
             Viewer.CommandKey = 'M';
             Keyboard.ExtendedKey = false;
-        } else if (Viewer.RepeatOnEnter) {
-            Viewer.RepeatOnEnter = !Keyboard.ExtendedKey && Viewer.CommandKey == keys::Enter;
-            if (Viewer.RepeatOnEnter) Viewer.CommandKey = 'R';
+        } else if (Search.RepeatOnEnter) {
+            Search.RepeatOnEnter = !Keyboard.ExtendedKey && Viewer.CommandKey == keys::Enter;
+            if (Search.RepeatOnEnter) Viewer.CommandKey = 'R';
         }
         const bool extended = Keyboard.ExtendedKey;  // the command may read keys of its own
         if (extended) {
@@ -234,16 +234,6 @@ void AskToQuit() {
     }
     HideCursor();
     ShowStatusBar();
-}
-
-// Gives the screen back: blinking, cursor, the attribute found at start, a
-// cleared screen, and the terminal as it was found.
-void Shutdown() {
-    RestoreBlink(Display.AdapterClass);
-    ShowCursor();
-    SetTextAttribute(Viewer.StartupAttribute);
-    ClearConsole();
-    platform::CloseDisplay();
 }
 
 }  // namespace quire

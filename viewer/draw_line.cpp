@@ -1,6 +1,7 @@
-// DrawLine: one manuscript line decoded straight onto a screen row, with its
-// colours, phrases, Tabs, left margin, sideways shift and continuation marks.
-// Kept apart from PlainLine so that tools reading lines do not pull in the screen.
+// DrawLine: one manuscript line decoded straight onto a row of the text window,
+// in the colour roles, with its phrases, Tabs, left margin, the window's
+// sideways shift and continuation marks. It lives with the window it draws for,
+// above the manuscript readers it uses.
 #include <algorithm>
 #include <cstring>
 

@@ -10,12 +10,12 @@
 
 #include "navigation/search.h"
 #include "navigation/section_menu.h"
+#include "program/startup.h"
 #include "screen/keyboard.h"
 #include "screen/saved_windows.h"
 #include "screen/video.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/display.h"
-#include "viewer/startup.h"
 #include "viewer/status_bar.h"
 #include "viewer/window.h"
 
@@ -91,7 +91,7 @@ TEST_F(CommandLoopTest, PlainKeysAreCaseBlind) {
         PressKey(key);
         RunLoop();
         EXPECT_EQ(Window.TopLine, 40) << key;
-        EXPECT_FALSE(Viewer.RepeatSearch) << key;
+        EXPECT_FALSE(Search.RepeatSearch) << key;
     }
     for (char key : {'m', 'M'}) {
         Begin(Manuscript100(2));
@@ -185,32 +185,32 @@ TEST_F(CommandLoopTest, EnterRepeatsOnlyRightAfterAConfirmedSearch) {
     for (const Case& c : cases) {
         Begin(Manuscript100());
         ArmRepeatSearch();
-        Viewer.RepeatOnEnter = true;
+        Search.RepeatOnEnter = true;
         for (const Key& key : c.keys) headless::AddKey(key.code, key.extended);
         RunLoop();
         EXPECT_EQ(Window.TopLine, c.topAfter) << c.what;
-        EXPECT_EQ(Viewer.RepeatOnEnter, c.repeatOnEnterAfter) << c.what;
+        EXPECT_EQ(Search.RepeatOnEnter, c.repeatOnEnterAfter) << c.what;
     }
 }
 
 TEST_F(CommandLoopTest, F10IsMAndKeepsTheRepeatWaiting) {
     Begin(Manuscript100(1));  // one title: M and F10 do nothing
     ArmRepeatSearch();
-    Viewer.RepeatOnEnter = true;
+    Search.RepeatOnEnter = true;
     PressExtended(keys::F10);
     RunLoop();
-    EXPECT_TRUE(Viewer.RepeatOnEnter);
+    EXPECT_TRUE(Search.RepeatOnEnter);
     EXPECT_FALSE(BarsReplaced());
     PressKey(keys::Enter);
     RunLoop();
     EXPECT_EQ(Window.TopLine, 40);
 
     Begin(Manuscript100(2));
-    Viewer.RepeatOnEnter = true;
+    Search.RepeatOnEnter = true;
     PressExtended(keys::F10);
     RunLoop();  // the section menu waits for its keys
     EXPECT_TRUE(BarsReplaced());
-    EXPECT_TRUE(Viewer.RepeatOnEnter);
+    EXPECT_TRUE(Search.RepeatOnEnter);
 }
 
 TEST_F(CommandLoopTest, EscOpensTheMenuWithTwoTitlesAndNeverAsksToQuit) {
@@ -313,7 +313,7 @@ TEST_F(CommandLoopTest, MarginTextIsTheMarginUpToARowsWidth) {
         content.leftMargin = static_cast<uint8_t>(margin);
         Load(content);
         RunKeys();
-        EXPECT_EQ(Viewer.MarginText, std::string(std::min(margin, 80), ' ')) << "margin " << margin;
+        EXPECT_EQ(Window.MarginText, std::string(std::min(margin, 80), ' ')) << "margin " << margin;
     }
 }
 
@@ -323,7 +323,7 @@ TEST_F(CommandLoopTest, AProgramStartedWithoutArgumentsHasNoParameter) {
     Load(content);
     char* argv[] = {nullptr};
     EXPECT_THROW(RunViewer(0, argv), headless::OutOfKeys);
-    EXPECT_TRUE(Viewer.Parameters.empty());
+    EXPECT_TRUE(Display.Parameters.empty());
     EXPECT_EQ(Colours.StatusColour, 0x4F);  // the header's scheme 5
 }
 

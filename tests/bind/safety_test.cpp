@@ -1,0 +1,249 @@
+// quire-bind against slips and attacks: an output that is an input, a device,
+// a FIFO or a directory is refused with nothing written; inputs of every bad
+// kind are named, and huge ones are refused in bounded memory; the section
+// matcher stays within a small stack on lines of any length; failed writes to
+// standard output are faults; a signal removes the temporary file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/bind/binder.h"
+
+namespace quire::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Text = "one line\nand another\n";
+// 200 MB of address space: far below what reading any of the attacks whole takes.
+constexpr const char* Bounded = "ulimit -v 204800 && exec \"$@\"";
+
+// The entries of a directory, sorted.
+std::vector<std::string> Entries(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The kind and device number of a file, not followed if it is a link.
+std::pair<mode_t, dev_t> Node(const std::string& path) {
+    struct stat status {};
+    lstat(path.c_str(), &status);
+    return {status.st_mode & S_IFMT, status.st_rdev};
+}
+
+TEST(BindSafety, AnOutputThatIsAnInputIsRefusedAndTheInputStaysAsItWas) {
+    ScratchDirectory dir;
+    WriteFile(dir / "notes.txt", Text);
+    fs::create_hard_link(dir / "notes.txt", dir / "hard.txt");
+    fs::create_symlink("notes.txt", dir / "link.txt");
+    fs::copy_file(ViewerPath(), dir / "viewer");
+    fs::copy_file(BinderPath(), dir / "quire-bind");
+    ASSERT_EQ(RunBinder({dir / "notes.txt", "--emit-areas", dir / "areas"}).exitCode, 0);
+    const std::vector<std::string> before = Entries(dir.path);
+    const struct {
+        std::string program;
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {BinderPath(), {dir / "notes.txt", "-o", dir / "notes.txt"}, "the same file as the source"},
+        {BinderPath(),
+         {dir / "notes.txt", "-o", dir.path + "/../" + fs::path(dir.path).filename().string() + "/notes.txt"},
+         "the same file as the source"},
+        {BinderPath(), {dir / "notes.txt", "-o", dir / "hard.txt"}, "the same file as the source"},
+        {BinderPath(), {dir / "notes.txt", "-o", dir / "link.txt"}, "the same file as the source"},
+        {BinderPath(), {dir / "notes.txt", "--emit-areas", dir / "hard.txt"}, "the same file as the source"},
+        {BinderPath(), {dir / "link.txt", "--emit-areas", dir / "notes.txt"}, "the same file as the source"},
+        {BinderPath(),
+         {dir / "notes.txt", "-o", dir / "viewer", "--viewer", dir / "viewer"},
+         "the same file as the viewer"},
+        {dir / "quire-bind",
+         {dir / "notes.txt", "-o", dir / "quire-bind", "--viewer", dir / "viewer"},
+         "the same file as quire-bind itself"},
+        {BinderPath(),
+         {"--areas", dir / "areas", "-o", dir / "areas", "--viewer", dir / "viewer"},
+         "the same file as the areas file"},
+        {BinderPath(),
+         {"--dump", dir / "areas", "-o", dir / "areas"},
+         "the same file as the bound program or areas file"},
+    };
+    for (const auto& c : cases) {
+        const std::string viewer = ReadFile(dir / "viewer"), areas = ReadFile(dir / "areas");
+        const BinderRun run = RunCommand(c.program, c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments[2];
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("nothing written"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(dir / "notes.txt"), Text) << c.arguments[2];
+        EXPECT_EQ(ReadFile(dir / "viewer"), viewer);
+        EXPECT_EQ(ReadFile(dir / "areas"), areas);
+        EXPECT_EQ(fs::file_size(dir / "quire-bind"), fs::file_size(BinderPath()));
+        EXPECT_EQ(Entries(dir.path), before) << "nothing new beside the files";
+    }
+}
+
+TEST(BindSafety, OnlyRegularFilesAreWrittenAndALinkIsFollowedToItsFile) {
+    ScratchDirectory dir;
+    WriteFile(dir / "notes.txt", Text);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "directory");
+    fs::create_symlink("/dev/full", dir / "to-device");
+    // A device node of its own (that of /dev/full), where the system allows making one.
+    const bool device = mknod((dir / "device").c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+    const struct {
+        std::string output, message;
+    } cases[] = {
+        {dir / "fifo", "is a FIFO (named pipe); quire-bind writes only regular files"},
+        {dir / "directory", "is a directory; quire-bind writes only regular files"},
+        {dir / "to-device", "is a device; quire-bind writes only regular files"},
+        {device ? dir / "device" : dir / "to-device", "is a device; quire-bind writes only regular files"},
+        {"-", "-o -: the result is a file to run, not a stream"},
+    };
+    for (const auto& c : cases) {
+        const auto node = Node(c.output);
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{dir / "notes.txt", "-o", c.output, "--viewer", ViewerPath()},
+              std::vector<std::string>{dir / "notes.txt", "--emit-areas", c.output}}) {
+            const BinderRun run = RunBinder(arguments);
+            EXPECT_EQ(run.exitCode, 1) << c.output;
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+            EXPECT_TRUE(Node(c.output) == node) << c.output << " untouched";
+        }
+    }
+    EXPECT_EQ(Node("/dev/full").first, S_IFCHR);
+    EXPECT_TRUE(fs::is_empty(dir / "directory"));
+
+    WriteFile(dir / "old", "an old program");
+    fs::create_symlink("old", dir / "to-old");
+    const BinderRun run = RunBinder({dir / "notes.txt", "-o", dir / "to-old", "--viewer", ViewerPath()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "to-old")) << "the link stays";
+    EXPECT_EQ(fs::file_size(dir / "old"), fs::file_size(ViewerPath())) << "the file it names is replaced";
+    fs::create_symlink("nothing-here", dir / "dangling");
+    const BinderRun toNothing = RunBinder({dir / "notes.txt", "--emit-areas", dir / "dangling"});
+    EXPECT_EQ(toNothing.exitCode, 1);
+    EXPECT_NE(toNothing.err.find("is a symbolic link to nothing that exists"), std::string::npos)
+        << toNothing.err;
+}
+
+TEST(BindSafety, EveryBadInputIsNamedBeforeItIsReadAndNoneIsReadWhole) {
+    ScratchDirectory dir;
+    WriteFile(dir / "notes.txt", Text);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "directory");
+    { std::ofstream sparse(dir / "sparse"); }
+    fs::resize_file(dir / "sparse", 1ull << 30);  // 1 GB that takes no room on the disk
+    WriteFile(dir / "short", std::string(1000, 'x'));
+    const std::string viewer = ViewerPath(), out = dir / "out";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{dir / "directory", "--emit-areas", out}, "directory is a directory, not a source"},
+        {{dir / "fifo", "--emit-areas", out}, "fifo is a FIFO (named pipe), not a source"},
+        {{"/dev/zero", "--emit-areas", out}, "/dev/zero is a device, not a source"},
+        {{dir / "sparse", "--emit-areas", out},
+         "sparse is 1,073,741,824 bytes; a source is at most 33,554,432"},
+        {{dir / "missing", "--emit-areas", out},
+         "cannot open " + dir / "missing" + ": No such file or directory"},
+        {{"--dump", "/dev/zero"}, "/dev/zero is a device, not a bound program or areas file"},
+        {{"--dump", dir / "sparse"},
+         "is 1,073,741,824 bytes; a bound program or areas file is at most 67,108,864"},
+        {{"--dump", dir / "directory"}, "is a directory, not a bound program or areas file"},
+        {{"--areas", "/dev/zero", "-o", out, "--viewer", viewer}, "/dev/zero is a device, not an areas file"},
+        {{"--areas", dir / "sparse", "-o", out, "--viewer", viewer}, "an areas file is exactly 165,984"},
+        {{"--areas", dir / "short", "-o", out, "--viewer", viewer},
+         "is 1,000 bytes; an areas file is exactly 165,984"},
+        {{dir / "notes.txt", "-o", out, "--viewer", "/dev/zero"}, "/dev/zero is a device, not a viewer"},
+        {{dir / "notes.txt", "-o", out, "--viewer", dir / "sparse"}, "a viewer is at most 67,108,864"},
+        {{dir / "notes.txt", "-o", out, "--viewer", dir / "fifo"},
+         "fifo is a FIFO (named pipe), not a viewer"},
+        {{"-", "--emit-areas", out}, "(standard input) is more than 33,554,432 bytes; a source is at most"},
+    };
+    for (const auto& c : cases) {
+        const BinderRun run = RunBinderInShell(std::string(Bounded) + " < /dev/zero", c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.message << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(out)) << c.message;
+    }
+    EXPECT_EQ(Node("/dev/zero").first, S_IFCHR);
+    if (geteuid() != 0) {  // root reads any file
+        fs::permissions(dir / "notes.txt", fs::perms::none);
+        const BinderRun run = RunBinder({dir / "notes.txt", "--emit-areas", out});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+    }
+}
+
+TEST(BindSafety, TheSectionMatcherStaysWithinASmallStackOnLinesOfAnyLength) {
+    ScratchDirectory dir;
+    const struct {
+        std::string line, expression;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {std::string(100000, 'a'), "^(.*)$", 1, "the line is 100,000 characters long"},
+        {std::string(20000, 'a'), "^((a|b)*)$", 1, "the line is 20,000 characters long"},
+        {std::string(255, 'a'), "^(a)((a|b)*)$", 0, "1 sections"},
+        {std::string(254, 'a') + "b", "^(a)(a|b|(a*)*)*$", 0, "1 sections"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "source.txt", c.line + "\n");
+        const BinderRun run = RunBinderInShell(
+            "ulimit -s 256 && " + std::string(Bounded),
+            {dir / "source.txt", "--emit-areas", dir / "areas", "--sections-from", c.expression});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.expression << "\n" << run.err;
+        EXPECT_NE((run.out + run.err).find(c.message), std::string::npos) << run.out << run.err;
+    }
+}
+
+TEST(BindSafety, AFailedWriteToStandardOutputIsAFault) {
+    ScratchDirectory dir;
+    WriteFile(dir / "notes.txt", Text);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--dump", BuildDirectory() + "/quire"},
+          std::vector<std::string>{"--dump", BuildDirectory() + "/quire", "-o", "-"},
+          std::vector<std::string>{dir / "notes.txt", "--emit-areas", dir / "areas"},
+          std::vector<std::string>{"--help"}}) {
+        const BinderRun run = RunBinderInShell("exec \"$@\" > /dev/full", arguments);
+        EXPECT_EQ(run.exitCode, 1) << arguments[0];
+        EXPECT_NE(run.err.find("standard output: No space left on device"), std::string::npos) << run.err;
+    }
+}
+
+TEST(BindSafety, ASignalWhileTheOutputIsWrittenRemovesTheTemporaryFile) {
+    ScratchDirectory dir;
+    WriteFile(dir / "notes.txt", Text);
+    // A viewer of 40 MB (its sections stay where they are), so that writing it takes a while.
+    fs::copy_file(ViewerPath(), dir / "viewer");
+    std::ofstream(dir / "viewer", std::ios::app) << std::string(40 << 20, '\0');
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        ScratchDirectory out;
+        const std::string binder = BinderPath(), source = dir / "notes.txt", program = out / "program",
+                          viewer = dir / "viewer";
+        const char* argv[] = {binder.c_str(), source.c_str(), "-o",   program.c_str(),
+                              "--viewer",     viewer.c_str(), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+        bool seen = false;
+        for (int k = 0; k < 20000 && !seen; ++k) {
+            seen = !fs::is_empty(out.path);
+            if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(seen) << "the temporary file appeared";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+            << "signal " << sig << ", status " << status;
+        EXPECT_TRUE(fs::is_empty(out.path)) << "signal " << sig << " left " << Entries(out.path).front();
+    }
+}
+
+}  // namespace
+}  // namespace quire::test
