@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "navigation/info_box.h"
 #include "platform/files.h"
@@ -57,6 +58,27 @@ void DrawHelpLine(std::string_view line, int row, int fore, int back) {
     WriteAt(column, row, MakeAttribute(fore, back), line.substr(rest));
 }
 
+// The lines the help screen can show at most, those of a 255-row screen, taken
+// once so that a resize can show more or fewer of them without reading again.
+std::vector<std::string> ReadHelpLines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (static_cast<int>(lines.size()) <= MaxScreenRows - 5 && !AtEnd(text))
+        lines.emplace_back(NextHelpLine(text));
+    return lines;
+}
+
+// The help screen at the current size: the frame, the first ScreenRows - 4
+// lines, and the key hint.
+void DrawHelpScreen(const std::vector<std::string>& lines, ColourPair colours) {
+    int rows = Video.ScreenRows;
+    FillRect(1, 1, ScreenColumns, rows, colours.fore, colours.back, ' ');
+    DrawFrame(1, 1, ScreenColumns, rows, colours.fore, colours.back, SingleLines);
+    CentreOnRow(1, ScreenColumns, 1, MakeAttribute(colour::Yellow, colours.back), " Help ");
+    for (int n = 1; n <= static_cast<int>(lines.size()) && n <= rows - 4; ++n)
+        DrawHelpLine(lines[n - 1], n + 2, colours.fore, colours.back);
+    CentreOnRow(1, ScreenColumns, rows, MakeAttribute(colour::Yellow, colours.back), " Press any key ");
+}
+
 }  // namespace
 
 // The H and F1 command.
@@ -72,17 +94,10 @@ void ShowHelp() {
         ShowMessage(NotFound);
         return;
     }
-    int rows = Video.ScreenRows;
-    FillRect(1, 1, ScreenColumns, rows, colours.fore, colours.back, ' ');
-    DrawFrame(1, 1, ScreenColumns, rows, colours.fore, colours.back, SingleLines);
-    CentreOnRow(1, ScreenColumns, 1, MakeAttribute(colour::Yellow, colours.back), " Help ");
-    std::string_view text = bytes;
-    for (int n = 1; n <= rows - 4 && !AtEnd(text); ++n)
-        DrawHelpLine(NextHelpLine(text), n + 2, colours.fore, colours.back);
-    CentreOnRow(1, ScreenColumns, rows, MakeAttribute(colour::Yellow, colours.back), " Press any key ");
-    ReadCommandKey();
-    ShowStatusBar();
-    RedrawPage();
+    const std::vector<std::string> lines = ReadHelpLines(bytes);
+    DrawHelpScreen(lines, colours);
+    ReadKeyRedrawing([&] { DrawHelpScreen(lines, colours); });
+    ShowPageAndBars();
 }
 
 }  // namespace quire

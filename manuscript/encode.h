@@ -64,11 +64,11 @@ bool PackAreas(const ManuscriptContent& content, std::vector<uint8_t>& areas, Pa
 
 // Writes the areas over the .quire.manuscript section of an executable's bytes
 // (name names it in messages); false when it has no such section.
-bool WriteAreasIntoImage(std::vector<uint8_t>& executable, std::span<const uint8_t> areas,
+bool WriteAreasIntoImage(std::span<uint8_t> executable, std::span<const uint8_t> areas,
                          const std::string& name, std::string& error);
 
 // Copies the areas out of the .quire.manuscript section of an executable's bytes.
-bool ReadAreasFromImage(const std::vector<uint8_t>& executable, const std::string& name,
+bool ReadAreasFromImage(std::span<const uint8_t> executable, const std::string& name,
                         std::vector<uint8_t>& areas, std::string& error);
 
 // Copies the viewer executable to outputPath with the areas written over its
@@ -89,6 +89,11 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode, s
 // XXXXXX and become its unique name, and records it as the temporary file in
 // progress (there is one at a time). Returns its descriptor, or -1 with error.
 int CreateTemporaryFile(std::string& path, std::string& error);
+
+// Writes the bytes with the mode bits into a new temporary file made from the
+// pattern (as CreateTemporaryFile), which stays the temporary file in progress;
+// on failure it is removed.
+bool WriteTemporaryFile(std::string& pattern, std::string_view bytes, mode_t mode, std::string& error);
 
 // Renames the temporary file in progress to the path; it is then no longer temporary.
 bool CommitTemporaryFile(const std::string& path, std::string& error);

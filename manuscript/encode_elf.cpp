@@ -42,15 +42,14 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 
 // Copies a plain structure out of the file's bytes; false when it lies outside them.
 template <typename T>
-bool ReadAt(const std::vector<uint8_t>& bytes, uint64_t at, T& value) {
+bool ReadAt(std::span<const uint8_t> bytes, uint64_t at, T& value) {
     if (at > bytes.size() || bytes.size() - at < sizeof value) return false;
     std::memcpy(&value, bytes.data() + at, sizeof value);
     return true;
 }
 
 // Reads section header i of the file.
-bool SectionHeader(const std::vector<uint8_t>& bytes, const Elf64_Ehdr& file, uint64_t i,
-                   Elf64_Shdr& section) {
+bool SectionHeader(std::span<const uint8_t> bytes, const Elf64_Ehdr& file, uint64_t i, Elf64_Shdr& section) {
     if (file.e_shentsize < sizeof(Elf64_Shdr) || i > UINT64_MAX / file.e_shentsize) return false;
     const uint64_t at = file.e_shoff + i * file.e_shentsize;
     return at >= file.e_shoff && ReadAt(bytes, at, section);
@@ -58,7 +57,7 @@ bool SectionHeader(const std::vector<uint8_t>& bytes, const Elf64_Ehdr& file, ui
 
 // The file offset of the manuscript section, after checking that it is
 // PROGBITS of exactly the areas' size and lies inside the file.
-bool FindManuscriptSection(const std::vector<uint8_t>& bytes, const std::string& path, uint64_t& offset,
+bool FindManuscriptSection(std::span<const uint8_t> bytes, const std::string& path, uint64_t& offset,
                            std::string& error) {
     Elf64_Ehdr file;
     if (!ReadAt(bytes, 0, file) || std::memcmp(file.e_ident, ELFMAG, SELFMAG) != 0 ||
@@ -109,7 +108,7 @@ bool FindManuscriptSection(const std::vector<uint8_t>& bytes, const std::string&
 }  // namespace
 
 // Writes the areas over the manuscript section of an executable's bytes.
-bool WriteAreasIntoImage(std::vector<uint8_t>& executable, std::span<const uint8_t> areas,
+bool WriteAreasIntoImage(std::span<uint8_t> executable, std::span<const uint8_t> areas,
                          const std::string& name, std::string& error) {
     if (areas.size() != AreasSize) {
         error = "the areas are " + std::to_string(areas.size()) + " bytes, not " + std::to_string(AreasSize);
@@ -122,7 +121,7 @@ bool WriteAreasIntoImage(std::vector<uint8_t>& executable, std::span<const uint8
 }
 
 // Copies the areas out of the manuscript section of an executable's bytes.
-bool ReadAreasFromImage(const std::vector<uint8_t>& executable, const std::string& name,
+bool ReadAreasFromImage(std::span<const uint8_t> executable, const std::string& name,
                         std::vector<uint8_t>& areas, std::string& error) {
     uint64_t offset = 0;
     if (!FindManuscriptSection(executable, name, offset, error)) return false;

@@ -109,21 +109,28 @@ void RemoveTemporaryFileNow() {
     Temporary.held = 0;
 }
 
+// Writes the bytes into a new temporary file made from the pattern, with the mode bits.
+bool WriteTemporaryFile(std::string& pattern, std::string_view bytes, mode_t mode, std::string& error) {
+    const int fd = CreateTemporaryFile(pattern, error);
+    if (fd < 0) return false;
+    bool done = WriteAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    if (!done) error = SystemError("cannot write", pattern);
+    if (close(fd) != 0 && done) {
+        error = SystemError("cannot write", pattern);
+        done = false;
+    }
+    if (!done) DiscardTemporaryFile();
+    return done;
+}
+
 // Writes the bytes to a temporary file beside the path with the mode bits and
 // renames it over the path; the temporary file never stays behind.
 bool ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode, std::string& error) {
     std::string temporary = DirectoryOf(path) + "/.quire-bind.XXXXXX";
-    const int fd = CreateTemporaryFile(temporary, error);
-    if (fd < 0) return false;
-    bool done = WriteAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    if (!done) error = SystemError("cannot write", temporary);
-    if (close(fd) != 0 && done) {
-        error = SystemError("cannot write", temporary);
-        done = false;
-    }
-    if (done && !CommitTemporaryFile(path, error)) done = false;
-    if (!done) DiscardTemporaryFile();
-    return done;
+    if (!WriteTemporaryFile(temporary, bytes, mode, error)) return false;
+    if (CommitTemporaryFile(path, error)) return true;
+    DiscardTemporaryFile();
+    return false;
 }
 
 }  // namespace quire::encode

@@ -71,11 +71,18 @@ void ShowSearchProgress() {
     WriteAt(13, Video.ScreenRows, Colours.MessageColour, NumberText(static_cast<uint16_t>(percent), 3) + "%");
 }
 
+// The bottom row while the scan runs, its percentage still blank.
+void ShowSearching() { WriteAt(1, Video.ScreenRows, Colours.MessageColour, " Searching (    ) "); }
+
 // Every 80th line: true when an Esc typed meanwhile stops the search; any other
-// key is dropped.
+// key is dropped. A resize draws the page and the searching row at the new size.
 bool StoppedByEsc() {
     if (!platform::KeyWaiting()) return false;
     uint8_t code = ReadCommandKey();
+    if (IsResize(code)) {
+        ShowPageAndBars();
+        ShowSearching();
+    }
     return code == keys::Esc && !Keyboard.ExtendedKey;
 }
 
@@ -133,7 +140,7 @@ enum class ScanEnd { Hit, NoHit, Stopped };
 
 // Scans from SearchLine to the end of the range; a hit is placed and marked.
 ScanEnd ScanRange(bool repeat) {
-    WriteAt(1, Video.ScreenRows, Colours.MessageColour, " Searching (    ) ");
+    ShowSearching();
     // A repeat goes on after the last hit, but never before the range.
     Search.SearchLine = std::max<uint16_t>(repeat ? Search.LastHit : 0, Range.RangeFirst);
     bool firstLine = true;

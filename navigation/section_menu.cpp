@@ -131,6 +131,15 @@ void DrawMenu(const MenuLayout& layout) {
     CentreOnRow(1, ScreenColumns, Video.ScreenRows, Menu.MenuColour, MenuHint);
 }
 
+// The whole menu afresh at the current size: the cleared screen, then the
+// menu laid out and drawn. Returns the layout.
+MenuLayout RedrawMenu() {
+    FillRect(1, 1, ScreenColumns, Video.ScreenRows, MenuFore(), MenuBack(), ' ');
+    MenuLayout layout = LayOutMenu();
+    DrawMenu(layout);
+    return layout;
+}
+
 // The new selection after Left or Right.
 int SidewaysStep(const MenuLayout& layout, int selection, bool left) {
     int n = SectionTitleCount();
@@ -165,17 +174,31 @@ void MoveSelection(const MenuLayout& layout, uint8_t code) {
     platform::EndProgram(0);
 }
 
-// The Quit box: Q or Y ends the program, Esc or N gives the menu back.
-void AskToQuitFromMenu(MenuLayout& layout) {
-    int r = Video.ScreenRows / 2 - (MenuHeadingCount() < 3 ? 1 : 0);
+// The top row of the Quit box's question, r: about the middle of the screen.
+int QuitBoxRow() { return Video.ScreenRows / 2 - (MenuHeadingCount() < 3 ? 1 : 0); }
+
+// The Quit box with its question over the menu.
+void DrawQuitBox() {
+    int r = QuitBoxRow();
     FillRect(21, r - 1, 61, r + 5, MenuFore(), MenuBack(), ' ');
     DrawFrame(21, r - 1, 61, r + 5, MenuFore(), MenuBack(), DoubleLines);
     WriteAt(35, r + 2, Menu.MenuColour, QuitQuestion);
+}
+
+// The Quit box: Q or Y ends the program, Esc or N gives the menu back. A
+// resize draws the menu and the box afresh at the new size.
+void AskToQuitFromMenu(MenuLayout& layout) {
+    DrawQuitBox();
     for (;;) {
-        uint8_t code = UpperCaseKey(ReadCommandKey());
+        uint8_t code = UpperCaseKey(ReadKeyRedrawing([&] {
+            layout = RedrawMenu();
+            DrawTitle(layout, Menu.MenuSelection, Menu.MenuColour);  // the bar is off while the box asks
+            DrawQuitBox();
+        }));
         if (code == 'Q' || code == 'Y') EndFromMenu();
         if (code == keys::Esc || code == 'N') break;
     }
+    int r = QuitBoxRow();
     FillRect(21, r - 1, 61, r + 5, MenuFore(), MenuBack(), ' ');
     layout = LayOutMenu();
     DrawMenu(layout);
@@ -235,16 +258,20 @@ MenuLayout LayOutMenu() {
         layout.x3 = 65 - w / 2;
         layout.base = 14 - layout.r1 / 2;
     }
+    // The longest column, 19 titles of 55 or 56, would end on the hint row of
+    // a 24-row screen: it moves up so that its last title stays above it.
+    layout.base = std::min(layout.base, Video.ScreenRows - 1 - layout.r1);
     return layout;
 }
 
 // Draws the menu and runs its keys until a title is accepted (PromptKey 0) or
 // the menu is cancelled (PromptKey 27); Q and the Quit box end the program.
+// A resize lays the menu out and draws it afresh at the new size.
 void SelectSectionTitle() {
     MenuLayout layout = LayOutMenu();
     DrawMenu(layout);
     for (;;) {
-        uint8_t code = UpperCaseKey(ReadCommandKey());
+        uint8_t code = UpperCaseKey(ReadKeyRedrawing([&] { layout = RedrawMenu(); }));
         bool extended = Keyboard.ExtendedKey;
         DrawTitle(layout, Menu.MenuSelection, Menu.MenuColour);
         bool done = false;

@@ -3,6 +3,10 @@
 // from a typed character, and the UTF-8 bytes that carry a glyph.
 #include "platform/cp437.h"
 
+#include <langinfo.h>
+
+#include <cstring>
+
 namespace quire::platform {
 
 // clang-format off
@@ -68,6 +72,22 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
         out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
         out += static_cast<char>(0x80 | (codePoint & 0x3F));
     }
+}
+
+// In a UTF-8 locale the bytes 80h-FFh become their glyphs' UTF-8, so that a
+// name written as "café" in the manuscript names the file café; ASCII and the
+// bytes of any other locale stay as they are.
+std::string LocaleFromCp437(std::string_view text) {
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) return std::string(text);
+    std::string out;
+    for (unsigned char byte : text) {
+        if (byte < 0x80) {
+            out += static_cast<char>(byte);
+        } else {
+            AppendUtf8(out, Cp437Glyphs[byte]);
+        }
+    }
+    return out;
 }
 
 }  // namespace quire::platform

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace quire::platform {
 
@@ -13,5 +14,9 @@ int Cp437FromUnicode(char32_t glyph);
 
 // Appends a code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t codePoint);
+
+// Code page 437 text in the locale's encoding, for names and arguments
+// handed to the system.
+std::string LocaleFromCp437(std::string_view text);
 
 }  // namespace quire::platform

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "help/help_screen.h"
+#include "launcher/program_lines.h"
 #include "manuscript/areas.h"
 #include "navigation/info_box.h"
 #include "navigation/search.h"
@@ -21,6 +22,7 @@
 #include "screen/saved_windows.h"
 #include "screen/video.h"
 #include "viewer/display.h"
+#include "viewer/prompts.h"
 #include "viewer/status_bar.h"
 #include "viewer/window.h"
 
@@ -118,7 +120,7 @@ void DispatchPlainKey(uint8_t code) {
         case 'M':
             if (SectionTitleCount() > 1) ShowSectionMenu();
             break;
-        case 'X': break;  // run a program named in the manuscript: not built yet
+        case 'X': SelectProgram(); break;
         case 'H': ShowHelp(); break;
         case '+': NextSection(); break;
         case '-': SectionBack(); break;
@@ -198,7 +200,7 @@ void StartUp() {
 void CommandLoop() {
     bool quit = false;
     while (!quit) {
-        Viewer.CommandKey = UpperCaseKey(ReadCommandKey());
+        Viewer.CommandKey = UpperCaseKey(ReadKeyRedrawing(ShowPageAndBars));
         if (Keyboard.ExtendedKey && Viewer.CommandKey == keys::F10) {
             Viewer.CommandKey = 'M';
             Keyboard.ExtendedKey = false;
@@ -219,14 +221,14 @@ void CommandLoop() {
 
 // Esc without a section menu: asks whether to end the program, Y the default.
 void AskToQuit() {
-    MoveCursor(1, Video.ScreenRows);
-    SetTextAttribute(MakeAttribute(7, 0));
-    WriteAtCursor("  Quit? (Y/N) Y  ");
-    MoveCursor(CursorColumn() - 3, Video.ScreenRows);
-    ShowCursor();
+    constexpr std::string_view Question = "  Quit? (Y/N) Y  ";
+    DrawQuestion(MakeAttribute(7, 0), Question, 3);
     uint8_t key;
     do {
-        key = UpperCaseKey(ReadCommandKey());
+        key = UpperCaseKey(ReadKeyRedrawing([&] {
+            ShowPageAndBars();
+            DrawQuestion(MakeAttribute(7, 0), Question, 3);
+        }));
     } while (key != keys::Enter && key != keys::Esc && key != 'N' && key != 'Y');
     if (key == keys::Enter || key == 'Y') {
         Shutdown();

@@ -37,6 +37,13 @@ void WriteField(int column, int row, std::string_view text) {
     ConsoleWrite(text);
 }
 
+// The text followed by blanks up to width characters.
+std::string PaddedTo(std::string_view text, int width) {
+    std::string padded(text);
+    if (static_cast<int>(padded.size()) < width) padded.resize(static_cast<size_t>(width), ' ');
+    return padded;
+}
+
 // The working state of one EditField call.
 struct Field {
     int x, y, maxLength;
@@ -95,6 +102,26 @@ void EditKey(Field& field, uint8_t scan) {
     PlaceFieldCursor(field);
 }
 
+// Draws the field again after a resize, on the row its caller's redraw gives:
+// the text with blanks to the field's width, the field cursor at Pos.
+void RedrawField(Field& field, const FieldRedraw& redraw, uint8_t attribute) {
+    if (redraw) field.y = redraw();
+    SetTextAttribute(attribute);
+    WriteField(field.x, field.y, PaddedTo(field.text, field.maxLength));
+    ShowFieldCursor();
+    PlaceFieldCursor(field);
+}
+
+// Writes prompt at (x, y) in bright white on the caller's background with the
+// empty field behind it in FieldColour, which stays the console's attribute.
+void DrawPrompt(int x, int y, int maxLength, std::string_view prompt, uint8_t callerAttribute) {
+    MoveCursor(x, y);
+    SetTextAttribute(static_cast<uint8_t>((callerAttribute & 0x70) | 0x0F));
+    ConsoleWrite(prompt);
+    SetTextAttribute(FieldColour());
+    ConsoleWrite(std::string(maxLength, ' '));
+}
+
 // True for the keys that end editing: Enter and Esc, or the extended Up and Down.
 bool EndsEditing(uint8_t code, bool extended) {
     return extended ? code == keys::Up || code == keys::Down : code == keys::Enter || code == keys::Esc;
@@ -106,14 +133,28 @@ bool EndsEditing(uint8_t code, bool extended) {
 void InitKeyboard() { Keyboard.MonochromeDisplay = GetVideoMode() == 7; }
 
 // Shows the screen, waits for one key and returns its code; ExtendedKey tells
-// whether the code is the scan code of a function or cursor key. While keys
-// typed ahead wait, the screen is shown only once they are done: a flood of
-// keys costs no frame for each.
+// whether the code is the scan code of a function or cursor key. A resize
+// comes as keys::Resize, the grid already at the display's new height. While
+// keys typed ahead wait, the screen is shown only once they are done: a flood
+// of keys costs no frame for each.
 uint8_t ReadCommandKey() {
     if (!platform::KeyWaiting()) PresentScreen();
     const platform::KeyEvent key = platform::WaitForKey();
     Keyboard.ExtendedKey = key.extended;
+    if (IsResize(key.code)) ResizeGrid(platform::DisplayRows());
     return key.code;
+}
+
+// True when the key just read is the display's change of size, which no key
+// wait may take for a key.
+bool IsResize(uint8_t code) { return Keyboard.ExtendedKey && code == keys::Resize; }
+
+// Reads keys until one is not a resize, drawing the caller's screen afresh
+// after each resize.
+uint8_t ReadKeyRedrawing(const std::function<void()>& draw) {
+    uint8_t code = ReadCommandKey();
+    for (; IsResize(code); code = ReadCommandKey()) draw();
+    return code;
 }
 
 // Shows the screen, then waits the given number of milliseconds.
@@ -135,9 +176,12 @@ uint8_t FieldColour() { return Keyboard.MonochromeDisplay ? 0x70 : 0x1F; }
 // Lets the reader edit a text of at most maxLength characters in the field at
 // (x, y), in the console attribute in force. A typed character as the first
 // key replaces the initial text; Esc gives the initial text back. termKey is
-// the key that ended editing: Enter, Esc, or the extended Up or Down.
-std::string EditField(int x, int y, int maxLength, std::string_view initial, uint8_t& termKey) {
+// the key that ended editing: Enter, Esc, or the extended Up or Down. A resize
+// is no key: redraw draws the screen anew, and the field follows to its row.
+std::string EditField(int x, int y, int maxLength, std::string_view initial, uint8_t& termKey,
+                      const FieldRedraw& redraw) {
     const std::string original(initial.substr(0, StringCapacity));
+    const uint8_t fieldAttribute = TextAttribute();
     Field field{x, y, std::clamp(maxLength, 0, static_cast<int>(StringCapacity)), original, 0};
     WriteField(x, y, field.text);
     ShowFieldCursor();
@@ -145,12 +189,16 @@ std::string EditField(int x, int y, int maxLength, std::string_view initial, uin
     bool firstKey = true;
     for (;;) {
         const uint8_t key = ReadCommandKey();
+        if (IsResize(key)) {
+            RedrawField(field, redraw, fieldAttribute);
+            continue;
+        }
         const bool extended = Keyboard.ExtendedKey;
         const bool typed = !extended && InEditableChars(key);
         if (firstKey && typed) {
             field.text.clear();
             field.Pos = 1;
-            WriteField(x, y, std::string(field.maxLength, ' '));
+            WriteField(field.x, field.y, std::string(field.maxLength, ' '));
             PlaceFieldCursor(field);
         }
         firstKey = false;
@@ -170,30 +218,29 @@ std::string EditField(int x, int y, int maxLength, std::string_view initial, uin
     }
     if (termKey == keys::Esc) {
         field.text = original;
-        const size_t padding =
-            static_cast<size_t>(std::max(0, field.maxLength - static_cast<int>(original.size())));
-        WriteField(x, y, original + std::string(padding, ' '));
+        WriteField(field.x, field.y, PaddedTo(original, field.maxLength));
     }
     return field.text;
 }
 
 // Writes prompt in bright white at (x, y) with an empty field behind it in
 // FieldColour, edits value there, and leaves prompt and answer on the screen
-// in the caller's attribute.
-void PromptField(int x, int y, int maxLength, std::string_view prompt, std::string& value, uint8_t& termKey) {
+// in the caller's attribute. After a resize, redraw draws the screen around
+// and gives the prompt's new row.
+void PromptField(int x, int y, int maxLength, std::string_view prompt, std::string& value, uint8_t& termKey,
+                 const FieldRedraw& redraw) {
     x &= 0xFF;
     y &= 0xFF;
     maxLength &= 0xFF;
-    MoveCursor(x, y);
     const uint8_t callerAttribute = TextAttribute();
-    SetTextAttribute(static_cast<uint8_t>((callerAttribute & 0x70) | 0x0F));
-    ConsoleWrite(prompt);
-    SetTextAttribute(FieldColour());
-    ConsoleWrite(std::string(maxLength, ' '));
-    value = EditField(x + static_cast<int>(prompt.size()), y, maxLength, value, termKey);
+    DrawPrompt(x, y, maxLength, prompt, callerAttribute);
+    value = EditField(x + static_cast<int>(prompt.size()), y, maxLength, value, termKey, [&] {
+        if (redraw) y = redraw();
+        DrawPrompt(x, y, maxLength, prompt, callerAttribute);
+        return y;
+    });
     SetTextAttribute(callerAttribute);
-    const size_t padding = static_cast<size_t>(std::max(0, maxLength - static_cast<int>(value.size())));
-    WriteField(x, y, std::string(prompt) + value + std::string(padding, ' '));
+    WriteField(x, y, std::string(prompt) + PaddedTo(value, maxLength));
 }
 
 }  // namespace quire

@@ -2,6 +2,7 @@
 // keys with their extended flag, the single-line field editor and its prompt.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,11 +19,20 @@ extern KeyboardState Keyboard;
 
 void InitKeyboard();
 uint8_t ReadCommandKey();
+bool IsResize(uint8_t code);
+// Reads the next key that is not a resize; each resize met on the way first
+// runs draw, which shows the caller's whole screen again at the new size.
+uint8_t ReadKeyRedrawing(const std::function<void()>& draw);
 // Shows the screen, then waits the given number of milliseconds.
 void PauseFor(int milliseconds);
 std::string UpperCaseText(std::string_view text);
 uint8_t FieldColour();
-std::string EditField(int x, int y, int maxLength, std::string_view initial, uint8_t& termKey);
-void PromptField(int x, int y, int maxLength, std::string_view prompt, std::string& value, uint8_t& termKey);
+// Draws, after a resize, the screen around a field at the new size and returns
+// the row the field stands on now. Without one the field stays where it is.
+using FieldRedraw = std::function<int()>;
+std::string EditField(int x, int y, int maxLength, std::string_view initial, uint8_t& termKey,
+                      const FieldRedraw& redraw = {});
+void PromptField(int x, int y, int maxLength, std::string_view prompt, std::string& value, uint8_t& termKey,
+                 const FieldRedraw& redraw = {});
 
 }  // namespace quire

@@ -69,6 +69,15 @@ void StoreRepeated(int column, int row, uint8_t attribute, char character, int c
 // outside the grid's room counts as its nearest end.
 long GridEnd() { return std::clamp(Video.ScreenRows, 0, MaxScreenRows) * ScreenColumns; }
 
+// Makes the grid rows rows high, kept within the 24 to 255 rows it follows;
+// rows that come into use start blank, so no cell of an earlier size shows.
+void ResizeGrid(int rows) {
+    const long oldEnd = GridEnd();
+    Video.ScreenRows = std::clamp(rows, MinScreenRows, MaxScreenRows);
+    if (GridEnd() > oldEnd)
+        std::fill(Video.grid.begin() + oldEnd, Video.grid.begin() + GridEnd(), platform::Cell{});
+}
+
 // The attribute byte of a colour pair, unmasked: a background of 8-15 sets bit 7.
 uint8_t MakeAttribute(int fore, int back) {
     return static_cast<uint8_t>(((fore & 0xFF) | (back << 4)) & 0xFF);

@@ -12,6 +12,7 @@
 namespace quire {
 
 inline constexpr int ScreenColumns = 80;
+inline constexpr int MinScreenRows = 24;
 inline constexpr int MaxScreenRows = 255;
 
 // PC colour numbers that the drawing parts call by name.
@@ -31,6 +32,7 @@ inline platform::Cell& CellAt(int column, int row) {
 }
 
 long GridEnd();
+void ResizeGrid(int rows);
 uint8_t MakeAttribute(int fore, int back);
 void WriteAt(int column, int row, uint8_t attribute, std::string_view text);
 void WriteCharsAt(int column, int row, std::string_view text);

@@ -102,7 +102,7 @@ std::optional<int> ReadWholeNumber(std::string_view text) {
 // The terminal is always in a text mode (3, or 7 without colours), so no mode
 // switch is needed.
 void SetUpDisplay() {
-    Video.ScreenRows = platform::DisplayRows();
+    ResizeGrid(platform::DisplayRows());
     SetAdapterClass();
     HideCursor();
 }

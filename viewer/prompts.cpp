@@ -11,6 +11,7 @@
 #include "screen/video.h"
 #include "viewer/display.h"
 #include "viewer/status_bar.h"
+#include "viewer/window.h"
 
 namespace quire {
 
@@ -29,7 +30,10 @@ void ShowMessage(std::string_view text) {
     std::string line = "  " + std::string(text.substr(0, MessageLimit)) + ".  Press any key.  ";
     line.resize(std::min(line.size(), static_cast<size_t>(ScreenColumns)));
     WriteAt(1, Video.ScreenRows, Colours.MessageColour, line);
-    ReadCommandKey();
+    ReadKeyRedrawing([&] {
+        ShowPageAndBars();
+        WriteAt(1, Video.ScreenRows, Colours.MessageColour, line);
+    });
     ShowStatusBar();
 }
 
@@ -38,7 +42,10 @@ std::string AskString(std::string_view prompt, std::string_view initial) {
     SetTextAttribute(Colours.MessageColour);
     std::string value(initial);
     PromptField(1, Video.ScreenRows, AnswerFieldWidth, std::string(" ").append(prompt), value,
-                Prompts.PromptKey);
+                Prompts.PromptKey, [] {
+                    ShowPageAndBars();
+                    return Video.ScreenRows;
+                });
     HideCursor();
     MoveCursor(1, 1);
     UseNormalColour();
@@ -54,19 +61,28 @@ void AskYesNo(std::string_view question, bool& answer) {
     if (key != keys::Enter) answer = key == 'Y';
 }
 
+// Writes text from column 1 of the bottom row in the attribute and shows the
+// cursor back columns left of where the text ends.
+void DrawQuestion(uint8_t attribute, std::string_view text, int back) {
+    SetTextAttribute(attribute);
+    MoveCursor(1, Video.ScreenRows);
+    WriteAtCursor(text);
+    MoveCursor(CursorColumn() - back, Video.ScreenRows);
+    ShowCursor();
+}
+
 // Writes the question on the bottom row with the default answer behind it and
 // the cursor on that answer, and waits for Enter or a plain key (up-cased) of
 // answers; extended keys are ignored. Returns that key, the bars redrawn.
 uint8_t AskChoice(std::string_view question, char shownAnswer, std::string_view answers) {
-    SetTextAttribute(Colours.MessageColour);
-    MoveCursor(1, Video.ScreenRows);
-    WriteAtCursor(question);
-    WriteAtCursor(std::string{shownAnswer, ' '});
-    MoveCursor(CursorColumn() - 2, Video.ScreenRows);
-    ShowCursor();
+    const std::string text = std::string(question) + shownAnswer + ' ';
+    DrawQuestion(Colours.MessageColour, text, 2);
     uint8_t key;
     do {
-        key = UpperCaseKey(ReadCommandKey());
+        key = UpperCaseKey(ReadKeyRedrawing([&] {
+            ShowPageAndBars();
+            DrawQuestion(Colours.MessageColour, text, 2);
+        }));
     } while (Keyboard.ExtendedKey ||
              (key != keys::Enter && answers.find(static_cast<char>(key)) == std::string_view::npos));
     HideCursor();

@@ -15,6 +15,9 @@ extern PromptState Prompts;
 void ShowMessage(std::string_view text);
 std::string AskString(std::string_view prompt, std::string_view initial);
 void AskYesNo(std::string_view question, bool& answer);
+// Writes a question in the attribute on the bottom row from column 1, with the
+// cursor shown back columns left of the text's end.
+void DrawQuestion(uint8_t attribute, std::string_view text, int back);
 // A question on the bottom row answered by one key: Enter (the default) or one of answers.
 uint8_t AskChoice(std::string_view question, char shownAnswer, std::string_view answers);
 

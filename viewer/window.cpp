@@ -32,6 +32,13 @@ void RedrawPage() {
     for (int row = 2; row <= Video.ScreenRows - 1; ++row) DrawLine(Window.TopLine + row - 2, row);
 }
 
+// The normal screen drawn whole at the current size: both bars and the page.
+// What a view over it draws first when the screen changed its size.
+void ShowPageAndBars() {
+    ShowStatusBar();
+    RedrawPage();
+}
+
 // Moves the window rows by one, down or up; the freed row is blank in NormalColour.
 void ScrollText(bool down) {
     UseNormalColour();

@@ -16,6 +16,7 @@ extern WindowState Window;
 
 void DrawLine(uint16_t line, int row);
 void RedrawPage();
+void ShowPageAndBars();
 void ScrollText(bool down);
 void LineUp();
 void LineDown();

@@ -24,6 +24,7 @@ struct ScriptedKey {
 struct HeadlessState {
     std::deque<ScriptedKey> keys;
     std::string consoleOutput;
+    std::string pausePrompts;
     int pausedMilliseconds = 0;
     int rows = 25;
     bool colour = true;
@@ -47,7 +48,9 @@ void AddKey(uint8_t code, bool extended, bool typedAhead) {
 }
 
 // Appends a resize to rows rows.
-void AddResize(int rows) { Headless.keys.push_back({{keys::Resize, true}, false, rows}); }
+void AddResize(int rows, bool typedAhead) {
+    Headless.keys.push_back({{keys::Resize, true}, typedAhead, rows});
+}
 
 // Appends each byte as one plain key.
 void AddKeys(std::string_view plainKeys) {
@@ -59,6 +62,9 @@ int PendingKeys() { return static_cast<int>(Headless.keys.size()); }
 
 // The lines written with WriteConsoleLine.
 const std::string& ConsoleOutput() { return Headless.consoleOutput; }
+
+// The prompts shown after child programs.
+const std::string& PausePrompts() { return Headless.pausePrompts; }
 
 // Milliseconds spent in Pause.
 int PausedMilliseconds() { return Headless.pausedMilliseconds; }
@@ -113,6 +119,16 @@ void Pause(int milliseconds) { Headless.pausedMilliseconds += milliseconds; }
 void WriteConsoleLine(std::string_view text) {
     Headless.consoleOutput += text;
     Headless.consoleOutput += '\n';
+}
+
+// Notes the prompt and takes the next scripted key that is not a resize.
+void PauseAfterProgram(std::string_view text) {
+    Headless.pausePrompts += text;
+    Headless.pausePrompts += '\n';
+    KeyEvent key;
+    do {
+        key = WaitForKey();
+    } while (key.extended && key.code == keys::Resize);
 }
 
 // Closes the display and throws ProgramEnded with the exit code.

@@ -32,11 +32,15 @@ void AddKeys(std::string_view plainKeys);  // each byte one plain key
 int PendingKeys();
 
 // Scripts a change of the display's height: when the viewer reaches it in the
-// key script, DisplayRows answers rows and the key is keys::Resize.
-void AddResize(int rows);
+// key script, DisplayRows answers rows and the key is keys::Resize. typedAhead
+// as for AddKey: the zero-time key test sees it while the viewer works.
+void AddResize(int rows, bool typedAhead = false);
 
 // What the viewer wrote with WriteConsoleLine, each line ended by '\n'.
 const std::string& ConsoleOutput();
+
+// The texts of PauseAfterProgram, each line ended by '\n'.
+const std::string& PausePrompts();
 
 // Milliseconds spent in Pause since Reset.
 int PausedMilliseconds();

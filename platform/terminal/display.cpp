@@ -6,12 +6,14 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,6 +232,24 @@ bool StartCurses(std::string& error) {
     return true;
 }
 
+// Gives curses the size the terminal tells now (keys are read without curses,
+// which so never sees a resize itself).
+void TakeTerminalSize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row != 0 && size.ws_col != 0)
+        resize_term(size.ws_row, size.ws_col);
+}
+
+// Holds SIGWINCH off while the viewer has the terminal: the keyboard lets it
+// in only while it waits, so that no resize is missed between two waits. A
+// child program started after CloseDisplay gets it as usual.
+void HoldResizeSignal(bool hold) {
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &resize, nullptr);
+}
+
 }  // namespace
 
 // Takes the terminal over, or takes it back after a child program had it.
@@ -242,14 +262,19 @@ bool OpenDisplay(std::string& error) {
         Terminal.utf8 = terminal::LocaleIsUtf8();
         if (!StartCurses(error)) return false;
     } else {
-        clearok(curscr, TRUE);  // back from a child program: whatever it left goes
+        // Back from a child program: whatever it left goes, and the terminal
+        // may have changed its size meanwhile.
+        TakeTerminalSize();
+        Terminal.rows = std::min(LINES, MaximumRows);
+        clearok(curscr, TRUE);
     }
     Terminal.shownValid = false;
     Terminal.open = true;
+    HoldResizeSignal(true);
     return true;
 }
 
-// Rows at open, at most 255.
+// Rows at open or after the last resize, at most 255.
 int DisplayRows() { return Terminal.rows; }
 
 // True when cells get colour pairs.
@@ -282,6 +307,7 @@ void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow,
 void CloseDisplay() {
     if (!Terminal.open) return;
     Terminal.open = false;
+    HoldResizeSignal(false);
     bool keepsPage = !HasCapability("smcup") && !Terminal.shown.empty();
     if (keepsPage) {
         clear();
@@ -299,13 +325,23 @@ void CloseDisplay() {
 
 namespace quire::terminal {
 
-// Curses follows the new size; nothing shown so far counts as shown.
-void TakeNewSize(int columns, int rows) {
+// Takes the terminal's new size, or says on one centred line how large it
+// must be while it is too small.
+bool FollowTerminalSize() {
     using platform::Terminal;
-    resizeterm(rows, columns);
-    Terminal.rows = std::min(rows, platform::MaximumRows);
-    Terminal.shownValid = false;
+    platform::TakeTerminalSize();
     clearok(curscr, TRUE);
+    if (COLS < platform::Columns || LINES < platform::MinimumRows) {
+        constexpr std::string_view Needed = "The terminal must be at least 80x24";
+        erase();
+        mvaddnstr(LINES / 2, std::max(0, (COLS - static_cast<int>(Needed.size())) / 2), Needed.data(), COLS);
+        curs_set(0);
+        refresh();
+        return false;
+    }
+    Terminal.rows = std::min(LINES, platform::MaximumRows);
+    Terminal.shownValid = false;
+    return true;
 }
 
 // True when nl_langinfo names the locale's character set UTF-8.

@@ -4,9 +4,8 @@
 // the terminal is smaller than the viewer needs.
 #include "platform/keyboard.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,51 +27,38 @@ constexpr int EscDelayMs = 25;  // a lone Esc is answered this soon
 constexpr size_t ReadSize = 4096;
 // Keys kept while the terminal is too small; beyond them the bytes wait in the terminal.
 constexpr size_t HeldKeysCapacity = 4 * ReadSize;
-constexpr int NeededColumns = 80, NeededRows = 24;
 
 struct TerminalKeyboard {
     terminal::KeySequences sequences;
     terminal::KeyDecoder decoder;
     std::deque<KeyEvent> pending;  // decoded and not yet delivered
-    int wakeUp[2] = {-1, -1};      // SIGWINCH writes a byte here, so that a wait ends
     volatile sig_atomic_t resized = 0;
 };
 TerminalKeyboard Keys;
 
-// SIGWINCH: the size is looked at by the next key wait, which this wakes.
-void OnResize(int) {
-    const int saved = errno;
-    Keys.resized = 1;
-    const char byte = 0;
-    if (write(Keys.wakeUp[1], &byte, 1) < 0) {
-        // a full pipe has woken the wait already
-    }
-    errno = saved;
-}
+// SIGWINCH: the size is looked at once the wait it ended returns.
+void OnResize(int) { Keys.resized = 1; }
 
-// Opens the wake-up pipe and starts following the terminal's size.
+// Starts following the terminal's size.
 void WatchSize() {
-    if (pipe2(Keys.wakeUp, O_NONBLOCK | O_CLOEXEC) != 0) return;  // then a resize shows at the next key
     struct sigaction action {};
     action.sa_handler = OnResize;
-    action.sa_flags = SA_RESTART;
     sigfillset(&action.sa_mask);
     sigaction(SIGWINCH, &action, nullptr);
 }
 
-// Empties the wake-up pipe.
-void DrainWakeUp() {
-    char bytes[64];
-    while (Keys.wakeUp[0] >= 0 && read(Keys.wakeUp[0], bytes, sizeof bytes) > 0) {
-    }
-}
-
 // Waits at most milliseconds (-1: as long as it takes) for input on standard
-// input, or only for a resize when input is not wanted. True when input came.
+// input, or only for a resize when input is not wanted. SIGWINCH is held off
+// everywhere but in this wait (see OpenDisplay), so a resize that came while
+// keys were handled ends it at once and none is missed. True when input came.
 bool WaitForInput(int milliseconds, bool wantInput) {
-    pollfd waits[2] = {{wantInput ? STDIN_FILENO : -1, POLLIN, 0}, {Keys.wakeUp[0], POLLIN, 0}};
-    if (poll(waits, 2, milliseconds) <= 0) return false;  // the time passed, or a signal came
-    return (waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    sigset_t letIn;
+    pthread_sigmask(SIG_SETMASK, nullptr, &letIn);
+    sigdelset(&letIn, SIGWINCH);
+    const timespec limit{milliseconds / 1000, milliseconds % 1000 * 1000000L};
+    pollfd input{wantInput ? STDIN_FILENO : -1, POLLIN, 0};
+    if (ppoll(&input, 1, milliseconds < 0 ? nullptr : &limit, &letIn) <= 0) return false;
+    return (input.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 // Reads what standard input holds and decodes it. At the end of input (the
@@ -100,38 +86,22 @@ void TakeInput(int milliseconds, bool wantInput) {
     }
 }
 
-// The terminal's size now, or false when it does not tell.
-bool TerminalSize(int& columns, int& rows) {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
-    columns = size.ws_col;
-    rows = size.ws_row;
-    return true;
-}
-
 // Waits for the next resize; keys typed meanwhile are decoded and kept while
 // there is room for them, the rest waits in the terminal.
 void WaitForResize() {
     while (!Keys.resized) TakeInput(-1, Keys.pending.size() + ReadSize + 1 <= HeldKeysCapacity);
-    Keys.resized = 0;
-    DrainWakeUp();
 }
 
 // After SIGWINCH: a terminal smaller than 80x24 shows the size needed until it
-// is large enough again; then the display takes the new size and one Resize
-// goes before the keys waiting (a Resize still waiting is not repeated).
+// is large enough again; then the display has taken the new size and one
+// Resize goes before the keys waiting (a Resize still waiting is not repeated).
 void FollowSize() {
     if (!Keys.resized) return;
     Keys.resized = 0;
-    DrainWakeUp();
-    int columns = 0, rows = 0;
-    if (!TerminalSize(columns, rows)) return;
-    while (columns < NeededColumns || rows < NeededRows) {
-        terminal::ShowSizeNeeded(columns, rows);
+    while (!terminal::FollowTerminalSize()) {
         WaitForResize();
-        if (!TerminalSize(columns, rows)) columns = rows = 0;
+        Keys.resized = 0;
     }
-    terminal::TakeNewSize(columns, rows);
     std::erase_if(Keys.pending, [](const KeyEvent& key) { return key.extended && key.code == keys::Resize; });
     Keys.pending.push_front({keys::Resize, true});
 }
@@ -153,10 +123,12 @@ KeyEvent WaitForKey() {
 }
 
 // Reads ahead without waiting: true when a key has come. A held Esc waits out
-// its delay, so that the Esc key is seen.
+// its delay, so that the Esc key is seen; a resize that came meanwhile is
+// taken too, so that a long scan between key waits follows it.
 bool KeyWaiting() {
     if (Keys.pending.empty() && WaitForInput(0, true)) ReadInput();
     if (Keys.pending.empty() && terminal::HoldsBytes(Keys.decoder)) TakeInput(0, true);
+    FollowSize();
     return !Keys.pending.empty();
 }
 

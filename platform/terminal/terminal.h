@@ -1,6 +1,6 @@
 // What the files of the terminal backend share among themselves: the glyph a
-// byte shows as, the terminal's changes of size, the key table built at start
-// and the signal handlers that give the terminal back.
+// byte shows as, the size followed after the terminal changed it, the key
+// table built at start and the signal handlers that give the terminal back.
 #pragma once
 #include <cstdint>
 
@@ -13,13 +13,10 @@ wchar_t ShownGlyph(uint8_t byte, bool utf8);
 // True when the locale's character set is UTF-8, so that glyphs can be shown.
 bool LocaleIsUtf8();
 
-// Takes the terminal's new size after a resize (at least 80x24): DisplayRows
-// answers it and the next present draws every cell.
-void TakeNewSize(int columns, int rows);
-
-// Shows one centred line saying how large the terminal must be; it is columns
-// x rows now, smaller than 80x24.
-void ShowSizeNeeded(int columns, int rows);
+// Follows the terminal's new size: true when it is at least 80x24, the rows
+// answered by DisplayRows then and every cell drawn at the next present; false
+// while it is smaller, with one centred line shown that says the size needed.
+bool FollowTerminalSize();
 
 // Builds the table of the terminal's key sequences from its description and
 // starts following its size. Needs the terminal description set up.

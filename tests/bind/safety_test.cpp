@@ -108,9 +108,11 @@ TEST(BindSafety, OnlyRegularFilesAreWrittenAndALinkIsFollowedToItsFile) {
         const auto node = Node(c.output);
         for (const std::vector<std::string>& arguments :
              {std::vector<std::string>{dir / "notes.txt", "-o", c.output, "--viewer", ViewerPath()},
-              std::vector<std::string>{dir / "notes.txt", "--emit-areas", c.output}}) {
+              std::vector<std::string>{dir / "notes.txt", "--emit-areas", c.output},
+              std::vector<std::string>{"--dump", BuildDirectory() + "/quire", "-o", c.output}}) {
+            if (c.output == "-" && arguments[0] == "--dump") continue;  // there it is standard output
             const BinderRun run = RunBinder(arguments);
-            EXPECT_EQ(run.exitCode, 1) << c.output;
+            EXPECT_EQ(run.exitCode, 1) << c.output << " " << arguments[0];
             EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
             EXPECT_TRUE(Node(c.output) == node) << c.output << " untouched";
         }

@@ -200,6 +200,10 @@ TEST(SourceFormat, EveryFaultNamesFileLineAndColumn) {
         std::string source, place, message;
     } cases[] = {
         {"ok\n@frobnicate\n", ":2:1:", "unknown directive \"@frobnicate\""},
+        // Control characters of the source reach no terminal through a message.
+        {"@bad\x1b[2J\nx\n", ":1:1:", "unknown directive \"@bad{#27}[2J\""},
+        {"@scheme \x1b]0;x\x07\nx\n", ":1:9:", "\"{#27}]0;x{#7}\" is not a decimal number"},
+        {"x \xC2\x9B\n", ":1:3:", "the character U+009B has no code page 437 form"},
         {"@title: x\n", ":1:1:", "unknown directive"},
         {"ab \xE2\x9C\x93\n", ":1:4:", "U+2713 '\xE2\x9C\x93' has no code page 437 form"},
         {"ab \xFF\n", ":1:4:", "not UTF-8"},
@@ -250,6 +254,7 @@ TEST(SourceFormat, EveryFaultNamesFileLineAndColumn) {
         EXPECT_NE(bound.run.err.find("source.txt" + c.place + " "), std::string::npos) << c.source << "\n"
                                                                                        << bound.run.err;
         EXPECT_NE(bound.run.err.find(c.message), std::string::npos) << c.source << "\n" << bound.run.err;
+        EXPECT_EQ(bound.run.err.find_first_of("\x1b\x07"), std::string::npos) << c.source;
     }
 }
 

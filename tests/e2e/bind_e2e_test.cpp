@@ -106,6 +106,18 @@ TEST(BindEndToEnd, ViewReadsATextAtOnceAndLeavesNoTemporaryViewerBehind) {
         EXPECT_FALSE(view.AltScreen()) << "the viewer gave the terminal back";
         EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
     }
+
+    // A source piped in: the viewer still reads its keys from the terminal.
+    e2e::Options piped;
+    piped.program = "/bin/sh";
+    piped.arguments = {"-c", "printf 'piped\\tin\\n' | exec \"$0\" --view -",
+                       test::BuildDirectory() + "/quire-bind"};
+    piped.environment = {{"TMPDIR", dir / "tmp"}};
+    e2e::Session view(piped);
+    ASSERT_TRUE(view.WaitForText("piped   in")) << view.ScreenText();
+    view.Type('q');
+    EXPECT_EQ(view.WaitForExit(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
 }
 
 }  // namespace

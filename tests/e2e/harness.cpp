@@ -393,6 +393,48 @@ int Ansi(int pcColour) {
 
 std::string Padded(std::string_view text) { return std::string(text) + std::string(80 - text.size(), ' '); }
 
+namespace {
+
+// One cell as a failure message shows it.
+std::string CellText(const ScreenCell& cell) {
+    return "'" + Utf8(cell.glyph) + "' " + std::to_string(cell.fore) + "/" + std::to_string(cell.back) +
+           (cell.bold ? " bold" : "") + (cell.underline ? " underline" : "") +
+           (cell.reverse ? " reverse" : "");
+}
+
+// True when two cells look alike.
+bool SameCell(const ScreenCell& a, const ScreenCell& b) {
+    return a.glyph == b.glyph && a.fore == b.fore && a.back == b.back && a.bold == b.bold &&
+           a.underline == b.underline && a.reverse == b.reverse;
+}
+
+}  // namespace
+
+std::string ScreenDifference(const Session& expected, const Session& shown) {
+    if (expected.Rows() != shown.Rows() || expected.Columns() != shown.Columns())
+        return "size " + std::to_string(expected.Columns()) + "x" + std::to_string(expected.Rows()) +
+               " against " + std::to_string(shown.Columns()) + "x" + std::to_string(shown.Rows()) + "\n";
+    std::string differences;
+    for (int row = 1; row <= expected.Rows(); ++row) {
+        for (int column = 1; column <= expected.Columns(); ++column) {
+            const ScreenCell want = expected.Cell(column, row), have = shown.Cell(column, row);
+            if (SameCell(want, have)) continue;
+            differences += "row " + std::to_string(row) + " column " + std::to_string(column) +
+                           ": expected " + CellText(want) + ", shown " + CellText(have) + "\n";
+            break;  // the first difference of a row tells enough
+        }
+    }
+    if (expected.CursorVisible() != shown.CursorVisible() ||
+        (expected.CursorVisible() &&
+         (expected.CursorColumn() != shown.CursorColumn() || expected.CursorRow() != shown.CursorRow())))
+        differences += "cursor expected " + std::string(expected.CursorVisible() ? "shown" : "hidden") +
+                       " at " + std::to_string(expected.CursorColumn()) + "," +
+                       std::to_string(expected.CursorRow()) + ", shown " +
+                       std::string(shown.CursorVisible() ? "shown" : "hidden") + " at " +
+                       std::to_string(shown.CursorColumn()) + "," + std::to_string(shown.CursorRow()) + "\n";
+    return differences;
+}
+
 bool ShowsKeyHints(const Session& s) { return s.RowText(s.Rows()).starts_with(" L:"); }
 
 }  // namespace quire::e2e

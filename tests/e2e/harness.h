@@ -6,8 +6,8 @@
 //     e2e::Session quire({});                          // build/quire, 80x25, colour
 //     ASSERT_TRUE(quire.WaitForText(" L: ")) << quire.ScreenText();
 //     quire.Press(VTERM_KEY_PAGEDOWN);                 // or Send("\x1b[6~"), Type('q')
-//     ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(25).find("45") != std::string::npos; }));
-//     EXPECT_EQ(quire.Cell(1, 25).back, 7);            // colours as palette indices
+//     ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(25).find("45") !=
+//     std::string::npos; })); EXPECT_EQ(quire.Cell(1, 25).back, 7);            // colours as palette indices
 //     quire.Type('q');
 //     EXPECT_EQ(quire.WaitForExit(), 0);
 //
@@ -39,12 +39,12 @@ struct Options {
     std::vector<std::string> arguments;
     int rows = 25;
     int columns = 80;
-    bool noColour = false;                // NO_COLOR=1 in the program's environment
-    std::string term = "xterm-256color";  // TERM
-    std::string lang = "C.UTF-8";         // LANG
+    bool noColour = false;                                         // NO_COLOR=1 in the program's environment
+    std::string term = "xterm-256color";                           // TERM
+    std::string lang = "C.UTF-8";                                  // LANG
     std::vector<std::pair<std::string, std::string>> environment;  // further variables, name and value
-    std::string directory;                // working directory; empty: the build directory
-    std::string stdoutFile;               // when set, standard output goes to this file instead
+    std::string directory;   // working directory; empty: the build directory
+    std::string stdoutFile;  // when set, standard output goes to this file instead
 };
 
 // One cell as the terminal shows it. Colours are palette indices (0-7 from
@@ -150,6 +150,11 @@ int Ansi(int pcColour);
 
 // The text padded with spaces to 80 columns.
 std::string Padded(std::string_view text);
+
+// Empty when both sessions show the same screen: size, every cell's glyph,
+// colours and video attributes, and the cursor (its place only while shown).
+// Otherwise the differences, for a failure message.
+std::string ScreenDifference(const Session& expected, const Session& shown);
 
 // True when the bottom row shows the viewer's key hints.
 bool ShowsKeyHints(const Session& s);

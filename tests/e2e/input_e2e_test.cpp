@@ -122,11 +122,12 @@ TEST(InputEndToEnd, ATooSmallTerminalSaysSoAndKeepsTheKeysForLater) {
     e2e::Session quire(viewer.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
     quire.Resize(20, 60);
-    ASSERT_TRUE(quire.WaitForText("quire needs at least 80x24 (now 60x20)")) << quire.ScreenText();
-    EXPECT_EQ(quire.RowText(11).find("quire needs"), 11u) << "centred: " << quire.RowText(11);
+    ASSERT_TRUE(quire.WaitForText("The terminal must be at least 80x24")) << quire.ScreenText();
+    EXPECT_EQ(quire.RowText(11).find("The terminal must"), 12u) << "centred: " << quire.RowText(11);
     quire.Send("\x1b[6~");  // PgDn while too small: kept, not acted on
     quire.Resize(22, 100);
-    ASSERT_TRUE(quire.WaitForText("(now 100x22)")) << quire.ScreenText();
+    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(12).find("The terminal must") == 32; }))
+        << quire.ScreenText();
     EXPECT_FALSE(quire.Contains("Line ")) << "nothing else shows meanwhile\n" << quire.ScreenText();
     quire.Resize(25, 80);
     EXPECT_TRUE(quire.WaitFor(ShowsLast(45))) << quire.ScreenText();

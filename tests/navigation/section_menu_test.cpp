@@ -103,6 +103,25 @@ TEST(SectionMenu, LayoutsForEachTitleCount) {
     }
 }
 
+TEST(SectionMenu, TheLongestColumnEndsAboveTheHintRow) {
+    struct Case {
+        int rows, n, base;
+    };
+    // 55 and 56 titles put 19 in the first column: from base 5 the last one
+    // would stand on row 24, the hint row of a 24-row screen.
+    const Case cases[] = {{24, 54, 5}, {24, 55, 4}, {24, 56, 4}, {25, 56, 5}, {50, 56, 5}};
+    for (const Case& c : cases) {
+        StartWith(MenuContent(c.n, 7), c.rows);
+        OpenMenuUntilKeyWait();
+        const MenuLayout layout = LayOutMenu();
+        const std::string where = "rows=" + std::to_string(c.rows) + " n=" + std::to_string(c.n);
+        EXPECT_EQ(layout.base, c.base) << where;
+        const std::string last(SectionTitle(layout.r1));
+        EXPECT_EQ(RowText(c.base + layout.r1).substr(layout.x1 - 1, last.size()), last) << where;
+        EXPECT_EQ(RowText(c.rows).substr(3, 8), " Select ") << where;
+    }
+}
+
 TEST(SectionMenu, TitlesStandInTheirColumns) {
     struct Case {
         int n, title, column, row;
@@ -150,7 +169,8 @@ TEST(SectionMenu, DrawsFrameHeadingBandTitlesAndHint) {
     EXPECT_EQ(AttributeAt(44, 12), 0x30);
     EXPECT_EQ(RowText(13).substr(36, 8), "Title 2 ");
     EXPECT_EQ(AttributeAt(37, 13), 0x4F);
-    constexpr std::string_view Hint = " Select with arrow keys, Enter to accept, <C>ancel, Escape or \"Q\" to quit ";
+    constexpr std::string_view Hint =
+        " Select with arrow keys, Enter to accept, <C>ancel, Escape or \"Q\" to quit ";
     static_assert(Hint.size() == 74);
     EXPECT_EQ(RowText(25).substr(3, 74), Hint);
     EXPECT_EQ(AttributeAt(4, 25), 0x4F);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "launcher/executor.h"
+#include "launcher/program_lines.h"
 #include "manuscript/areas.h"
 #include "manuscript/decode.h"
 #include "navigation/search.h"
@@ -64,6 +66,8 @@ void FreshStart(const std::vector<uint8_t>& areas, int rows, bool colour) {
     Prompts = {};
     Viewer = {};
     HelpFile = {};
+    ProgramLines = {};
+    Executor = {};
     Menu = {};
     Search = {};
     Range = {};
@@ -94,6 +98,59 @@ std::string RowText(int row) {
 
 uint8_t CharAt(int column, int row) { return CellAt(column, row).character; }
 uint8_t AttributeAt(int column, int row) { return CellAt(column, row).attribute; }
+
+ScreenPicture TakeScreenPicture() {
+    ScreenPicture picture;
+    picture.rows = Video.ScreenRows;
+    picture.cells.assign(Video.grid.begin(), Video.grid.begin() + GridEnd());
+    picture.cursorColumn = CursorColumn();
+    picture.cursorRow = CursorRow();
+    picture.cursorVisible = CursorIsVisible();
+    return picture;
+}
+
+namespace {
+
+// A row of a picture: its characters, then its attributes in hexadecimal.
+std::string PictureRow(const ScreenPicture& picture, int row) {
+    std::string characters, attributes;
+    for (int column = 0; column < ScreenColumns; ++column) {
+        const platform::Cell& cell = picture.cells[static_cast<size_t>((row - 1) * ScreenColumns + column)];
+        characters += static_cast<char>(cell.character);
+        constexpr char Hex[] = "0123456789ABCDEF";
+        attributes += Hex[cell.attribute >> 4];
+        attributes += Hex[cell.attribute & 0x0F];
+    }
+    return characters + "\n    " + attributes;
+}
+
+// The cursor of a picture, as a failure message shows it.
+std::string CursorText(const ScreenPicture& picture) {
+    if (!picture.cursorVisible) return "hidden";
+    return "at column " + std::to_string(picture.cursorColumn) + ", row " + std::to_string(picture.cursorRow);
+}
+
+}  // namespace
+
+::testing::AssertionResult SameScreen(const ScreenPicture& expected, const ScreenPicture& actual) {
+    if (expected.rows != actual.rows)
+        return ::testing::AssertionFailure()
+               << "rows: expected " << expected.rows << ", shown " << actual.rows;
+    std::string differences;
+    for (int row = 1; row <= expected.rows; ++row) {
+        const std::string want = PictureRow(expected, row), have = PictureRow(actual, row);
+        if (want != have)
+            differences +=
+                "row " + std::to_string(row) + " expected " + want + "\n       shown    " + have + "\n";
+    }
+    const bool sameCursor = expected.cursorVisible == actual.cursorVisible &&
+                            (!expected.cursorVisible || (expected.cursorColumn == actual.cursorColumn &&
+                                                         expected.cursorRow == actual.cursorRow));
+    if (!sameCursor)
+        differences += "cursor expected " + CursorText(expected) + ", shown " + CursorText(actual) + "\n";
+    if (differences.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differences;
+}
 
 void PressKey(uint8_t code) { headless::AddKey(code); }
 void PressExtended(uint8_t scan) { headless::AddKey(scan, true); }

@@ -2,6 +2,8 @@
 // of every module, the viewer run on scripted keys, readers of the grid, and
 // scratch directories that leave nothing behind.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "manuscript/encode.h"
+#include "platform/display.h"
 
 namespace quire::test {
 
@@ -33,9 +36,22 @@ std::string RowText(int row);
 uint8_t CharAt(int column, int row);
 uint8_t AttributeAt(int column, int row);
 
+// What the screen shows: its rows of cells and the cursor, for comparing the
+// screen of one run with the screen of another.
+struct ScreenPicture {
+    int rows = 0;
+    std::vector<platform::Cell> cells;  // rows x 80, row after row
+    int cursorColumn = 0, cursorRow = 0;
+    bool cursorVisible = false;
+};
+ScreenPicture TakeScreenPicture();
+// Success when both show the same (the cursor's place counts only while it is
+// shown); otherwise the rows that differ, characters and attributes, and the cursors.
+::testing::AssertionResult SameScreen(const ScreenPicture& expected, const ScreenPicture& actual);
+
 // Scripted keys by name.
-void PressKey(uint8_t code);        // a plain key
-void PressExtended(uint8_t scan);   // an extended key
+void PressKey(uint8_t code);       // a plain key
+void PressExtended(uint8_t scan);  // an extended key
 
 // The build directory: QUIRE_BUILD_DIR, as ctest sets it, or else the one
 // that holds the folder of the running test or benchmark program.

@@ -49,9 +49,9 @@ authoring guide (authoring.md).
   -o FILE                the program to write; with --dump, the source to write
                          (standard output without -o, or with -o -)
   --viewer VIEWER        the viewer to copy (default: quire beside quire-bind)
-  --view SOURCE [SCHEME] bind SOURCE into a private temporary viewer and read it
-                         now, in colour scheme SCHEME; the viewer is removed
-                         when it ends, and its exit status is quire-bind's
+  --view SOURCE [SCHEME] read SOURCE now: bound into a private temporary viewer
+                         run in colour scheme SCHEME, removed once started;
+                         the viewer's exit status is quire-bind's
   --emit-areas FILE      write the 165,984 bytes of manuscript areas to FILE
   --areas FILE           bind an existing areas file unchanged, not a source
   --dump FILE            write the source of a bound program or areas file
@@ -196,18 +196,24 @@ bool CheckOutputs(const std::vector<const std::string*>& outputs, std::vector<Fi
     return true;
 }
 
-// The viewer's bytes with the areas in it.
-bool BoundViewer(InputFile& viewer, const std::vector<uint8_t>& areas, std::vector<uint8_t>& program,
-                 std::string& error) {
-    program.assign(viewer.bytes.begin(), viewer.bytes.end());
-    viewer.bytes = {};
-    return encode::WriteAreasIntoImage(program, areas, viewer.identity.name, error);
+// The bytes of a file as the executable image they hold.
+std::span<uint8_t> Image(std::string& bytes) {
+    return {reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()};
 }
 
 // The view of a byte vector as a string.
 std::string_view Bytes(const std::vector<uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
+
+// What binding a source gathers: the source and viewer read, the bound source
+// and its areas.
+struct SourceBinding {
+    InputFile source, viewer;
+    BoundSource bound;
+    std::vector<uint8_t> areas;
+    encode::PackReport report;
+};
 
 // Prints the source's faults, up to the number kept, and how many more there are.
 void PrintSourceFaults(const BoundSource& bound, const std::string& name) {
@@ -239,19 +245,20 @@ void PrintReport(const std::string& name, const BoundSource& bound, const encode
 }
 
 // Reads and binds the source into its areas; false when it has faults.
-bool ReadAndPack(const CommandLine& line, const std::string& path, InputFile& source, BoundSource& bound,
-                 std::vector<uint8_t>& areas, encode::PackReport& report) {
+bool ReadAndPack(const CommandLine& line, const std::string& path, SourceBinding& binding) {
     std::string error;
-    if (!ReadInput(path, Source, source, error)) {
+    if (!ReadInput(path, Source, binding.source, error)) {
         Fault(error);
         return false;
     }
-    const std::string& name = source.identity.name;
-    bound = ReadSource(source.bytes, {name, line.sectionsFrom, line.fold, line.keepTabs});
-    source.bytes = {};
+    const std::string& name = binding.source.identity.name;
+    BoundSource& bound = binding.bound;
+    bound = ReadSource(binding.source.bytes, {name, line.sectionsFrom, line.fold, line.keepTabs});
+    binding.source.bytes = {};
     PrintSourceFaults(bound, name);
     if (bound.errorCount > 0) error = "nothing written";
-    if (error.empty() && !encode::PackAreas(bound.content, areas, report, error)) error = name + ": " + error;
+    if (error.empty() && !encode::PackAreas(bound.content, binding.areas, binding.report, error))
+        error = name + ": " + error;
     if (!error.empty()) Fault(error);
     return error.empty();
 }
@@ -264,22 +271,21 @@ int Finish() {
 
 // Reads the source and writes its areas or program.
 int BindSource(const CommandLine& line) {
-    InputFile source, viewer;
-    BoundSource bound;
-    std::vector<uint8_t> areas, program;
-    encode::PackReport report;
+    SourceBinding binding;
     std::string error;
     std::vector<std::string> targets;
-    if (!line.output.empty() && !ReadViewer(line, viewer, error)) return Fault(error);
-    if (!ReadAndPack(line, line.source, source, bound, areas, report)) return ExitFault;
-    if (!CheckOutputs({&line.emitAreas, &line.output}, {source.identity, viewer.identity}, targets, error))
+    if (!line.output.empty() && !ReadViewer(line, binding.viewer, error)) return Fault(error);
+    if (!ReadAndPack(line, line.source, binding)) return ExitFault;
+    if (!CheckOutputs({&line.emitAreas, &line.output}, {binding.source.identity, binding.viewer.identity},
+                      targets, error) ||
+        (!line.emitAreas.empty() &&
+         !encode::ReplaceFile(targets[0], Bytes(binding.areas), NewFileMode(), error)) ||
+        (!line.output.empty() &&
+         (!encode::WriteAreasIntoImage(Image(binding.viewer.bytes), binding.areas,
+                                       binding.viewer.identity.name, error) ||
+          !encode::ReplaceFile(targets[1], binding.viewer.bytes, binding.viewer.mode, error))))
         return Fault(error);
-    if (!line.emitAreas.empty() && !encode::ReplaceFile(targets[0], Bytes(areas), NewFileMode(), error))
-        return Fault(error);
-    if (!line.output.empty() && (!BoundViewer(viewer, areas, program, error) ||
-                                 !encode::ReplaceFile(targets[1], Bytes(program), viewer.mode, error)))
-        return Fault(error);
-    PrintReport(source.identity.name, bound, report);
+    PrintReport(binding.source.identity.name, binding.bound, binding.report);
     for (const std::string* written : {&line.emitAreas, &line.output})
         if (!written->empty()) std::printf("wrote %s\n", written->c_str());
     return Finish();
@@ -288,13 +294,12 @@ int BindSource(const CommandLine& line) {
 // Binds an existing areas file unchanged.
 int BindAreasFile(const CommandLine& line) {
     InputFile areas, viewer;
-    std::vector<uint8_t> program;
     std::vector<std::string> targets;
     std::string error;
     if (!ReadInput(line.areas, AreasFile, areas, error) || !ReadViewer(line, viewer, error) ||
         !CheckOutputs({&line.output}, {areas.identity, viewer.identity}, targets, error) ||
-        !BoundViewer(viewer, {areas.bytes.begin(), areas.bytes.end()}, program, error) ||
-        !encode::ReplaceFile(targets[0], Bytes(program), viewer.mode, error))
+        !encode::WriteAreasIntoImage(Image(viewer.bytes), Image(areas.bytes), viewer.identity.name, error) ||
+        !encode::ReplaceFile(targets[0], viewer.bytes, viewer.mode, error))
         return Fault(error);
     std::printf("wrote %s\n", line.output.c_str());
     return Finish();
@@ -305,11 +310,10 @@ int DumpFile(const CommandLine& line) {
     InputFile input;
     std::string error;
     if (!ReadInput(line.dump, Dumped, input, error)) return Fault(error);
-    std::vector<uint8_t> bytes(input.bytes.begin(), input.bytes.end()), areas;
-    input.bytes = {};
-    if (bytes.size() == AreasSize && !Bytes(bytes).starts_with(std::string_view(ELFMAG, SELFMAG))) {
-        areas = std::move(bytes);
-    } else if (!encode::ReadAreasFromImage(bytes, line.dump, areas, error)) {
+    std::vector<uint8_t> areas;
+    if (input.bytes.size() == AreasSize && !input.bytes.starts_with(std::string_view(ELFMAG, SELFMAG))) {
+        areas.assign(input.bytes.begin(), input.bytes.end());
+    } else if (!encode::ReadAreasFromImage(Image(input.bytes), line.dump, areas, error)) {
         return Fault(error);
     }
     std::vector<std::string> warnings;
@@ -329,16 +333,15 @@ int DumpFile(const CommandLine& line) {
 
 // Binds the source into a private temporary viewer and runs it on this terminal.
 int ViewSource(const CommandLine& line) {
-    InputFile source, viewer;
-    BoundSource bound;
-    std::vector<uint8_t> areas, program;
-    encode::PackReport report;
+    SourceBinding binding;
     std::string error;
-    if (!ReadViewer(line, viewer, error)) return Fault(error);
-    if (!ReadAndPack(line, line.view, source, bound, areas, report)) return ExitFault;
-    if (!BoundViewer(viewer, areas, program, error)) return Fault(error);
     int exitCode = 0;
-    if (!RunTemporaryViewer(Bytes(program), line.scheme, exitCode, error)) return Fault(error);
+    if (!ReadViewer(line, binding.viewer, error)) return Fault(error);
+    if (!ReadAndPack(line, line.view, binding)) return ExitFault;
+    if (!encode::WriteAreasIntoImage(Image(binding.viewer.bytes), binding.areas, binding.viewer.identity.name,
+                                     error) ||
+        !RunTemporaryViewer(binding.viewer.bytes, line.scheme, exitCode, error))
+        return Fault(error);
     return exitCode;
 }
 

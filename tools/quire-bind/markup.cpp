@@ -78,7 +78,7 @@ std::string DescribeCodePoint(char32_t codePoint) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(codePoint));
     std::string text = hex;
-    if (codePoint >= 0x20 && codePoint != 0x7F) {
+    if (codePoint >= 0x20 && (codePoint < 0x7F || codePoint > 0x9F)) {  // never a control character
         text += " '";
         platform::AppendUtf8(text, codePoint);
         text += "'";
@@ -110,6 +110,23 @@ Token ReadToken(std::string_view text) {
     if (second == '=') return NumberToken(text, 2, 16, TokenKind::Attribute);
     if (second == '*') return NumberToken(text, 2, 10, TokenKind::Count);
     return {};
+}
+
+// The source text with its control characters and bytes that are not UTF-8
+// written as {#N}, so that no message sends the terminal a control sequence.
+std::string QuotedSource(std::string_view text) {
+    std::string quoted;
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        const long codePoint = DecodeUtf8(text, i);
+        if (codePoint >= 0x20 && (codePoint < 0x7F || codePoint > 0x9F)) {
+            quoted += text.substr(start, i - start);
+            continue;
+        }
+        if (codePoint < 0) ++i;
+        quoted += "{#" + std::to_string(codePoint < 0 ? static_cast<uint8_t>(text[start]) : codePoint) + "}";
+    }
+    return quoted;
 }
 
 // The stand-in of a character in code page 437 bytes, or nullptr.

@@ -59,6 +59,10 @@ ItemReader ReadItemsFrom(std::string_view line, size_t position, FoldCounts* fol
 // own (Unmapped, NotUtf8), so that a reader can report each and go on.
 bool NextItem(ItemReader& reader, SourceItem& item, std::string& error);
 
+// The source text as a message may quote it: control characters and bytes
+// that are not UTF-8 written as {#N}.
+std::string QuotedSource(std::string_view text);
+
 // The message for an Unmapped or NotUtf8 item.
 std::string BadCharacterMessage(const SourceItem& item);
 

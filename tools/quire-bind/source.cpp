@@ -435,14 +435,14 @@ bool ReadNumbers(SourceReader& reader, std::string_view argument, int column, in
         const int at = column + static_cast<int>(begin);
         if (!good) {
             return Fail(reader, at,
-                        "\"" + std::string(argument.substr(begin, i - begin)) + "\" is not a " +
+                        "\"" + QuotedSource(argument.substr(begin, i - begin)) + "\" is not a " +
                             (base == 16 ? "hexadecimal" : "decimal") + " number");
         }
         if (value > max) {
             char limit[16];
             std::snprintf(limit, sizeof limit, base == 16 ? "%02Xh" : "%u", max);
             return Fail(reader, at,
-                        std::string(argument.substr(begin, i - begin)) + " is above " + limit +
+                        QuotedSource(argument.substr(begin, i - begin)) + " is above " + limit +
                             ", the largest allowed here");
         }
         values.push_back(value);
@@ -486,7 +486,7 @@ void ReadDirective(SourceReader& reader, std::string_view line) {
         if (directive.name == name) found = &directive;
     if (found == nullptr || (end < line.size() && line[end] != ' ')) {
         Fail(reader, 1,
-             "unknown directive \"" + std::string(line.substr(0, line.find(' '))) +
+             "unknown directive \"" + QuotedSource(line.substr(0, line.find(' '))) +
                  "\" (a text line that begins with \"@\" is written \"@@\")");
         return;
     }

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,20 +39,7 @@ std::string TemporaryDirectory() {
 // Writes the program into a new private temporary file; its path, or empty with error.
 std::string WriteTemporaryViewer(std::string_view program, std::string& error) {
     std::string path = TemporaryDirectory() + "/quire-view.XXXXXX";
-    const int fd = encode::CreateTemporaryFile(path, error);
-    if (fd < 0) return {};
-    bool done = fchmod(fd, 0700) == 0;
-    for (size_t at = 0; done && at < program.size();) {
-        const ssize_t put = write(fd, program.data() + at, program.size() - at);
-        if (put < 0 && errno == EINTR) continue;
-        done = put > 0;
-        if (done) at += static_cast<size_t>(put);
-    }
-    if (close(fd) != 0) done = false;
-    if (done) return path;
-    error = "cannot write " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
-    encode::DiscardTemporaryFile();
-    return {};
+    return encode::WriteTemporaryFile(path, program, 0700, error) ? path : std::string();
 }
 
 // The child's standard input and output: the controlling terminal where
