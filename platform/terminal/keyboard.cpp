@@ -58,7 +58,7 @@ bool WaitForInput(int milliseconds, bool wantInput) {
     const timespec limit{milliseconds / 1000, milliseconds % 1000 * 1000000L};
     pollfd input{wantInput ? STDIN_FILENO : -1, POLLIN, 0};
     if (ppoll(&input, 1, milliseconds < 0 ? nullptr : &limit, &letIn) <= 0) return false;
-    return (input.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    return (input.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;  // input, or its end: the read tells
 }
 
 // Reads what standard input holds and decodes it. At the end of input (the
