@@ -13,20 +13,9 @@
 
 namespace {
 
-// A short line of words the phrase table compresses: six or seven encoded
-// bytes for some 30 characters, mixed so that 16,800 of them fill both chunks.
-std::string PhraseLine(int n) {
-    static const char* const words[] = {" will ", " your ", " have ", " that ",
-                                        " the ",  " you ",  " and ",  " are "};
-    std::string line;
-    int count = n % 100 < 67 ? 6 : 5;
-    for (int i = 0; i < count; ++i) line += words[(n + i * 3) % std::size(words)];
-    return line + std::to_string(n % 10);
-}
-
 void FullManuscriptSearchFindingNothing(benchmark::State& state) {
     std::vector<std::string> lines;
-    for (int n = 0; n < quire::MaxLines; ++n) lines.push_back(PhraseLine(n));
+    for (int n = 0; n < quire::MaxLines; ++n) lines.push_back(quire::test::PhraseLine(n));
     std::vector<uint8_t> areas;
     quire::encode::PackReport report;
     std::string error;

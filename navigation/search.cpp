@@ -74,18 +74,6 @@ void ShowSearchProgress() {
 // The bottom row while the scan runs, its percentage still blank.
 void ShowSearching() { WriteAt(1, Video.ScreenRows, Colours.MessageColour, " Searching (    ) "); }
 
-// Every 80th line: true when an Esc typed meanwhile stops the search; any other
-// key is dropped. A resize draws the page and the searching row at the new size.
-bool StoppedByEsc() {
-    if (!platform::KeyWaiting()) return false;
-    uint8_t code = ReadCommandKey();
-    if (IsResize(code)) {
-        ShowPageAndBars();
-        ShowSearching();
-    }
-    return code == keys::Esc && !Keyboard.ExtendedKey;
-}
-
 // 1-based position of the pattern in the line, case-blind for a to z; 0 when
 // it is not there. No heap: the line is up-cased into a stack buffer.
 int MatchPosition(const PlainText& text, std::string_view pattern) {
@@ -146,7 +134,13 @@ ScanEnd ScanRange(bool repeat) {
     bool firstLine = true;
     while (Search.SearchLine <= Range.RangeLast) {
         if (!(repeat && firstLine) && Search.SearchLine % ProgressEvery == 0) {
-            if (StoppedByEsc()) return ScanEnd::Stopped;
+            // Looked at every 80th line; a resize draws the page and the
+            // searching row at the new size.
+            if (EscTyped([] {
+                    ShowPageAndBars();
+                    ShowSearching();
+                }))
+                return ScanEnd::Stopped;
             ShowSearchProgress();
         }
         firstLine = false;

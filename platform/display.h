@@ -30,6 +30,9 @@ bool DisplayHasColour();
 // and the cursor (1-based column and row). Only what changed is sent.
 void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible);
 
+// Sounds the terminal's bell.
+void SoundBell();
+
 // Gives the terminal back as it was found (for the end, or for a child program:
 // OpenDisplay takes it again and the next present draws everything). Safe to
 // call when not open.

@@ -14,6 +14,8 @@
 #include "navigation/info_box.h"
 #include "navigation/search.h"
 #include "navigation/section_menu.h"
+#include "output/print.h"
+#include "output/send_file.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -115,8 +117,12 @@ void DispatchPlainKey(uint8_t code) {
                 Search.RepeatSearch = false;
             }
             break;
-        case 'T': break;  // send to file, with OutputPermission 2: not built yet
-        case 'P': break;  // print, with OutputPermission 1 or 2: not built yet
+        case 'T':
+            if (OutputPermission() == 2) SendToFile();
+            break;
+        case 'P':
+            if (OutputPermission() == 1 || OutputPermission() == 2) PrintManuscript();
+            break;
         case 'M':
             if (SectionTitleCount() > 1) ShowSectionMenu();
             break;
@@ -171,6 +177,7 @@ void StartUp() {
     Search.SearchLine = 1;
     Search.SearchText.clear();
     Search.SearchPattern.clear();
+    SendFile.SendFileName.clear();
     Window.ColumnOffset = 0;
     UseNormalColour();
     if (IsColourDisplay()) {

@@ -19,9 +19,10 @@ namespace {
 // The longest text a field holds.
 constexpr size_t StringCapacity = 255;
 
-// True for EditableChars, the characters the field editor takes as typed text:
-// space to right brace.
-bool InEditableChars(uint8_t code) { return code >= 32 && code <= 125; }
+// True for the characters the field editor takes as typed text: space to right
+// brace, and the code page 437 letters and signs 80h to FEh that a character
+// typed beyond ASCII arrives as (so "ZÜRICH" can be searched for).
+bool InEditableChars(uint8_t code) { return (code >= 32 && code <= 125) || (code >= 0x80 && code <= 0xFE); }
 
 // The field cursor: an underline, lower on a monochrome display.
 void ShowFieldCursor() {
@@ -155,6 +156,15 @@ uint8_t ReadKeyRedrawing(const std::function<void()>& draw) {
     uint8_t code = ReadCommandKey();
     for (; IsResize(code); code = ReadCommandKey()) draw();
     return code;
+}
+
+// Looks at the keyboard without waiting, for the long jobs that Esc stops:
+// true for Esc; a resize runs redraw, any other key is dropped.
+bool EscTyped(const std::function<void()>& redraw) {
+    if (!platform::KeyWaiting()) return false;
+    const uint8_t code = ReadCommandKey();
+    if (IsResize(code)) redraw();
+    return code == keys::Esc && !Keyboard.ExtendedKey;
 }
 
 // Shows the screen, then waits the given number of milliseconds.

@@ -23,6 +23,9 @@ bool IsResize(uint8_t code);
 // Reads the next key that is not a resize; each resize met on the way first
 // runs draw, which shows the caller's whole screen again at the new size.
 uint8_t ReadKeyRedrawing(const std::function<void()>& draw);
+// True when a key is waiting and it is Esc; a resize runs redraw (the
+// caller's screen at the new size), another waiting key is read and dropped.
+bool EscTyped(const std::function<void()>& redraw);
 // Shows the screen, then waits the given number of milliseconds.
 void PauseFor(int milliseconds);
 std::string UpperCaseText(std::string_view text);

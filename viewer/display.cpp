@@ -63,6 +63,18 @@ int HexDigit(char c) {
     return -1;
 }
 
+// Ends the program on a colour parameter it cannot use, with the valid range.
+[[noreturn]] void RejectColourParameter() {
+    RestoreBlink(Display.AdapterClass);
+    ShowCursor();
+    platform::CloseDisplay();
+    platform::WriteConsoleLine("");
+    platform::WriteConsoleLine("Valid colours 0..18");
+    platform::EndProgram(0);
+}
+
+}  // namespace
+
 // Reads a whole number as the command line gives it: leading spaces, an
 // optional sign, then decimal digits or "$" and hexadecimal digits, and nothing
 // after them. Nothing when the text is not such a number.
@@ -85,18 +97,6 @@ std::optional<int> ReadWholeNumber(std::string_view text) {
     }
     return negative ? -value : value;
 }
-
-// Ends the program on a colour parameter it cannot use, with the valid range.
-[[noreturn]] void RejectColourParameter() {
-    RestoreBlink(Display.AdapterClass);
-    ShowCursor();
-    platform::CloseDisplay();
-    platform::WriteConsoleLine("");
-    platform::WriteConsoleLine("Valid colours 0..18");
-    platform::EndProgram(0);
-}
-
-}  // namespace
 
 // Finds out the screen: its rows, its adapter class; the cursor is hidden.
 // The terminal is always in a text mode (3, or 7 without colours), so no mode

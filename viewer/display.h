@@ -3,7 +3,9 @@
 // Alt-C, and the shutdown that undoes the set-up.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quire {
@@ -34,6 +36,9 @@ void BrightBackgrounds(int adapterClass);
 void RestoreBlink(int adapterClass);
 void ApplyColourScheme(uint8_t scheme);
 void SchemeFromCommandLine();
+// A whole number as the colour parameter is read: leading blanks, an optional
+// sign, then decimal digits or "$" and hexadecimal digits, nothing after.
+std::optional<int> ReadWholeNumber(std::string_view text);
 void SetMessageColour();
 void NextColourScheme();
 void Shutdown();

@@ -74,14 +74,18 @@ void DrawQuestion(uint8_t attribute, std::string_view text, int back) {
 // Writes the question on the bottom row with the default answer behind it and
 // the cursor on that answer, and waits for Enter or a plain key (up-cased) of
 // answers; extended keys are ignored. Returns that key, the bars redrawn.
-uint8_t AskChoice(std::string_view question, char shownAnswer, std::string_view answers) {
+uint8_t AskChoice(std::string_view question, char shownAnswer, std::string_view answers, bool blankRow) {
     const std::string text = std::string(question) + shownAnswer + ' ';
-    DrawQuestion(Colours.MessageColour, text, 2);
+    const auto draw = [&] {
+        if (blankRow) WriteAt(1, Video.ScreenRows, Colours.MessageColour, std::string(ScreenColumns, ' '));
+        DrawQuestion(Colours.MessageColour, text, 2);
+    };
+    draw();
     uint8_t key;
     do {
         key = UpperCaseKey(ReadKeyRedrawing([&] {
             ShowPageAndBars();
-            DrawQuestion(Colours.MessageColour, text, 2);
+            draw();
         }));
     } while (Keyboard.ExtendedKey ||
              (key != keys::Enter && answers.find(static_cast<char>(key)) == std::string_view::npos));

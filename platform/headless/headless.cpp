@@ -26,6 +26,7 @@ struct HeadlessState {
     std::string consoleOutput;
     std::string pausePrompts;
     int pausedMilliseconds = 0;
+    int bells = 0;
     int rows = 25;
     bool colour = true;
     bool displayOpen = false;
@@ -63,6 +64,9 @@ int PendingKeys() { return static_cast<int>(Headless.keys.size()); }
 // The lines written with WriteConsoleLine.
 const std::string& ConsoleOutput() { return Headless.consoleOutput; }
 
+// Times the bell sounded.
+int Bells() { return Headless.bells; }
+
 // The prompts shown after child programs.
 const std::string& PausePrompts() { return Headless.pausePrompts; }
 
@@ -95,6 +99,9 @@ bool DisplayHasColour() { return Headless.colour; }
 
 // Remembers the cursor's visibility; the grid itself stays with screen/.
 void PresentScreen(const Cell*, int, int, int, bool cursorVisible) { Headless.cursorVisible = cursorVisible; }
+
+// Counts the bell.
+void SoundBell() { ++Headless.bells; }
 
 // Closes the display.
 void CloseDisplay() { Headless.displayOpen = false; }

@@ -39,6 +39,9 @@ void AddResize(int rows, bool typedAhead = false);
 // What the viewer wrote with WriteConsoleLine, each line ended by '\n'.
 const std::string& ConsoleOutput();
 
+// Times the bell sounded since Reset.
+int Bells();
+
 // The texts of PauseAfterProgram, each line ended by '\n'.
 const std::string& PausePrompts();
 

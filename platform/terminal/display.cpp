@@ -321,6 +321,11 @@ void CloseDisplay() {
     }
 }
 
+// The bell as the terminal description gives it (or its visible flash).
+void SoundBell() {
+    if (Terminal.open) beep();
+}
+
 }  // namespace quire::platform
 
 namespace quire::terminal {

@@ -213,23 +213,30 @@ void DecodeFresh(KeyDecoder& decoder, uint8_t byte, std::deque<KeyEvent>& keys) 
         if (byte != 0) keys.push_back(Plain(byte));
     } else if (size_t continuations = ContinuationsAfter(byte); continuations > 0) {
         Hold(decoder, byte, continuations);
+    } else {
+        decoder.droppedCharacter = true;
     }
 }
 
 // A byte inside a held UTF-8 character. The character ends as its code page
 // 437 byte when it has one in 80h..FEh (ASCII comes as single bytes, and the
 // pictures of 01h-1Fh would be control keys); a broken one is dropped and the
-// byte that broke it read afresh.
+// byte that broke it read afresh. What is dropped is noted, for the bell.
 void DecodeContinuation(KeyDecoder& decoder, uint8_t byte, std::deque<KeyEvent>& keys) {
     if (!Continues(decoder, byte)) {
         Release(decoder);
+        decoder.droppedCharacter = true;
         DecodeFresh(decoder, byte, keys);
         return;
     }
     decoder.held[decoder.heldLength++] = byte;
     if (--decoder.continuationsNeeded > 0) return;
     int code = platform::Cp437FromUnicode(HeldCodePoint(decoder));
-    if (code >= 0x80 && code <= 0xFE) keys.push_back(Plain(static_cast<uint8_t>(code)));
+    if (code >= 0x80 && code <= 0xFE) {
+        keys.push_back(Plain(static_cast<uint8_t>(code)));
+    } else {
+        decoder.droppedCharacter = true;
+    }
     Release(decoder);
 }
 
@@ -327,6 +334,7 @@ bool HoldsBytes(const KeyDecoder& decoder) { return decoder.heldLength > 0 || de
 void EndHeldBytes(KeyDecoder& decoder, std::deque<KeyEvent>& keys) {
     const bool escaped = !decoder.skipping && decoder.continuationsNeeded == 0;
     const size_t length = decoder.heldLength;
+    if (decoder.continuationsNeeded > 0) decoder.droppedCharacter = true;
     decoder.skipping = false;
     Release(decoder);
     if (escaped && length == 1) {

@@ -37,6 +37,7 @@ struct KeyDecoder {
     size_t heldLength = 0;
     size_t continuationsNeeded = 0;  // UTF-8 bytes still to come for the held character
     bool skipping = false;           // inside an unknown control sequence
+    bool droppedCharacter = false;   // a typed character was dropped: set here, cleared by the reader
 };
 
 // Adds the sequence of a key, unless it is empty, does not begin with Esc, is

@@ -15,6 +15,7 @@
 #include <deque>
 #include <thread>
 
+#include "platform/display.h"
 #include "platform/process.h"
 #include "platform/terminal/key_decode.h"
 #include "platform/terminal/terminal.h"
@@ -58,7 +59,17 @@ bool WaitForInput(int milliseconds, bool wantInput) {
     const timespec limit{milliseconds / 1000, milliseconds % 1000 * 1000000L};
     pollfd input{wantInput ? STDIN_FILENO : -1, POLLIN, 0};
     if (ppoll(&input, 1, milliseconds < 0 ? nullptr : &limit, &letIn) <= 0) return false;
-    return (input.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;  // input, or its end: the read tells
+    return (input.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) !=
+           0;  // input, or its end: the read tells
+}
+
+// One bell for the typed characters the decoder dropped since the last one
+// (code page 437 lacks them, or they were no UTF-8): once a read, not once a
+// byte, so that a flood of them stays quiet enough.
+void RingForDropped() {
+    if (!Keys.decoder.droppedCharacter) return;
+    Keys.decoder.droppedCharacter = false;
+    SoundBell();
 }
 
 // Reads what standard input holds and decodes it. At the end of input (the
@@ -69,6 +80,7 @@ void ReadInput() {
     if (count > 0) {
         terminal::DecodeBytes(Keys.decoder, Keys.sequences, {bytes, static_cast<size_t>(count)},
                               Keys.pending);
+        RingForDropped();
         return;
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -83,6 +95,7 @@ void TakeInput(int milliseconds, bool wantInput) {
         ReadInput();
     } else if (holding && !Keys.resized) {
         terminal::EndHeldBytes(Keys.decoder, Keys.pending);
+        RingForDropped();
     }
 }
 

@@ -100,12 +100,16 @@ void WaitForAnyKey() {
 
 }  // namespace
 
-// The prompt goes where the child's screen ends, so its last output stays in view.
+// The prompt goes where the child's screen ends, so its last output stays in
+// view; after the key it is wiped and the cursor put back where the child left
+// it, so that the shell's screen shows only the child's output at the end.
 void PauseAfterProgram(std::string_view text) {
     text = text.substr(0, PromptWidth);
     const int column = (PromptWidth - static_cast<int>(text.size())) / 2;
+    const int row = TerminalHeight() - 2;
     PromptBytes.clear();
-    AddCapability("cup", TerminalHeight() - 2, column);
+    AddCapability("sc");
+    AddCapability("cup", row, column);
     AddYellowOnBlack();
     const bool utf8 = terminal::LocaleIsUtf8();
     for (unsigned char byte : text)
@@ -113,6 +117,11 @@ void PauseAfterProgram(std::string_view text) {
     AddCapability("sgr0");
     WriteAll(PromptBytes);
     WaitForAnyKey();
+    PromptBytes.clear();
+    AddCapability("cup", row, 0);
+    AddCapability("el");
+    AddCapability("rc");
+    WriteAll(PromptBytes);
 }
 
 }  // namespace quire::platform

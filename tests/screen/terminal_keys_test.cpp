@@ -178,6 +178,30 @@ TEST(TerminalKeys, AFloodOfEscIsAFloodOfEscKeys) {
     EXPECT_EQ(decoded.back(), P(keys::Esc));
 }
 
+TEST(TerminalKeys, ADroppedTypedCharacterIsNotedForTheBell) {
+    struct Case {
+        std::string bytes;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"\xe2\x82\xac", true},  // the euro sign: no code page 437 form
+        {"\xe9", true},          // no UTF-8
+        {"\xe2\x82"
+         "a",
+         true},                        // broken off
+        {"\xe2\x82", true},            // cut off by the delay
+        {"\xc3\xa9\x1b[1;5Q", false},  // é, and a sequence no key has: passed over quietly
+    };
+    for (const Case& c : cases) {
+        terminal::KeyDecoder decoder;
+        std::deque<platform::KeyEvent> events;
+        terminal::DecodeBytes(decoder, SequencesOf("xterm-256color"),
+                              {reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()}, events);
+        terminal::EndHeldBytes(decoder, events);
+        EXPECT_EQ(decoder.droppedCharacter, c.dropped) << Shown(c.bytes);
+    }
+}
+
 TEST(TerminalKeys, ASequenceTooLongOrNotEscapedIsNotAdded) {
     terminal::KeySequences sequences;
     terminal::AddKeySequence(sequences, "\x1b[A", {keys::Up, true});

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "launcher/executor.h"
 #include "launcher/program_lines.h"
@@ -17,6 +19,8 @@
 #include "navigation/search.h"
 #include "navigation/section_menu.h"
 #include "output/output_scope.h"
+#include "output/print.h"
+#include "output/send_file.h"
 #include "platform/headless/headless.h"
 #include "program/startup.h"
 #include "screen/console.h"
@@ -42,6 +46,15 @@ encode::ManuscriptContent TextManuscript(const std::vector<std::string>& lines) 
         content.lines.push_back(encoded);
     }
     return content;
+}
+
+std::string PhraseLine(int n) {
+    static const char* const words[] = {" will ", " your ", " have ", " that ",
+                                        " the ",  " you ",  " and ",  " are "};
+    std::string line;
+    int count = n % 100 < 67 ? 6 : 5;
+    for (int i = 0; i < count; ++i) line += words[(n + i * 3) % std::size(words)];
+    return line + std::to_string(n % 10);
 }
 
 std::vector<uint8_t> BuildAreas(const encode::ManuscriptContent& content) {
@@ -71,6 +84,8 @@ void FreshStart(const std::vector<uint8_t>& areas, int rows, bool colour) {
     Menu = {};
     Search = {};
     Range = {};
+    Printing = {};
+    SendFile = {};
     CurrentAreas = areas;
     CurrentAreas.resize(AreasSize, ' ');
     Manuscript = {};
@@ -154,6 +169,18 @@ std::string CursorText(const ScreenPicture& picture) {
 
 void PressKey(uint8_t code) { headless::AddKey(code); }
 void PressExtended(uint8_t scan) { headless::AddKey(scan, true); }
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "(missing)";
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void PutFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 std::string BuildDirectory() {
     const char* dir = std::getenv("QUIRE_BUILD_DIR");

@@ -19,6 +19,11 @@ namespace quire::test {
 // codes and prefixes), each encoded with phrases on unless content says not.
 encode::ManuscriptContent TextManuscript(const std::vector<std::string>& lines);
 
+// Line n of a full manuscript: a short line of words the phrase table
+// compresses, six or seven encoded bytes for some 30 characters, mixed so that
+// 16,800 of them fill both TextChunks.
+std::string PhraseLine(int n);
+
 // The 165,984 bytes of the content's areas; the test fails if they cannot be packed.
 std::vector<uint8_t> BuildAreas(const encode::ManuscriptContent& content);
 
@@ -52,6 +57,12 @@ ScreenPicture TakeScreenPicture();
 // Scripted keys by name.
 void PressKey(uint8_t code);       // a plain key
 void PressExtended(uint8_t scan);  // an extended key
+
+// A file's bytes, or "(missing)" when it cannot be read.
+std::string FileBytes(const std::string& path);
+
+// Writes bytes to a file, replacing it.
+void PutFile(const std::string& path, const std::string& bytes);
 
 // The build directory: QUIRE_BUILD_DIR, as ctest sets it, or else the one
 // that holds the folder of the running test or benchmark program.

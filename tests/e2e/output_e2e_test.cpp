@@ -1,0 +1,329 @@
+// Printing and sending to a file in the real viewer: a raw job through a
+// private CUPS scheduler whose capture backend keeps the job's bytes, a
+// stopped queue, no scheduler and one that does not answer; a PRINTER path;
+// and files written, overwritten, refused and kept, named beyond ASCII.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "manuscript/encode.h"
+#include "tests/e2e/harness.h"
+#include "tests/support/support.h"
+
+extern char** environ;
+
+namespace quire {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::ShowsKeyHints;
+using namespace std::string_literals;
+
+using test::FileBytes;
+using test::PutFile;
+
+// A manuscript of two lines that may be printed and saved, with a highlight.
+std::vector<uint8_t> TwoLines() {
+    encode::ManuscriptContent content = test::TextManuscript({"First \006bold\005 line", "second"});
+    content.title = "Output";
+    content.outputPermission = 2;
+    return test::BuildAreas(content);
+}
+
+// The job TwoLines gives on the dot matrix printer at 66 lines a page.
+std::string TwoLinesJob() {
+    std::string job = "\033CB" + std::string(72, ' ') + "1." + "\r\n\r\n\r\n\r\n\r\n\r\n";
+    job += "First \033Ebold\033F line\r\nsecond\r\n";
+    for (int i = 0; i < 58; ++i) job += "\r\n";
+    return job;
+}
+
+// Sends keys, then waits for a text to show.
+void Answer(e2e::Session& quire, std::string_view keys, std::string_view next) {
+    quire.Send(keys);
+    ASSERT_TRUE(quire.WaitForText(next)) << "after " << keys << ":\n" << quire.ScreenText();
+}
+
+// The print questions answered with their defaults, the whole manuscript chosen.
+void PrintWithDefaults(e2e::Session& quire) {
+    Answer(quire, "p", "<H>ewlett Packard");
+    Answer(quire, "\r", "<W>hole manuscript");
+    Answer(quire, "w", "Printing page length:");
+    Answer(quire, "\r", "Pause after each page");
+    Answer(quire, "\r", "Use alternative line drawing");
+    quire.Send("\r");
+}
+
+// A CUPS scheduler of the test's own: its configuration, spool and a raw queue
+// "q" (the default) and a stopped queue "stopped", both printing through a
+// backend that appends each job's bytes to one file. Stopped when it goes.
+struct PrivateCups {
+    PrivateCups() {
+        const fs::path root = directory.path;
+        fs::permissions(root, fs::perms(0755));  // the scheduler's helpers run as lp
+        for (const char* folder : {"spool", "state", "cache", "tmp", "ppd", "bin/backend"})
+            fs::create_directories(root / folder);
+        for (const fs::directory_entry& entry : fs::directory_iterator("/usr/lib/cups"))
+            if (entry.path().filename() != "backend")
+                fs::create_symlink(entry.path(), root / "bin" / entry.path().filename());
+        PutFile(root / "bin/backend/capture",
+                "#!/bin/sh\n"
+                "[ $# -eq 0 ] && { echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; }\n"
+                "out=${DEVICE_URI#capture:}\n"
+                "if [ -n \"$6\" ]; then cat \"$6\" >> \"$out\"; else cat >> \"$out\"; fi\n");
+        fs::permissions(root / "bin/backend/capture", fs::perms(0700));  // run as root, as cupsd runs it
+        socket = (root / "cups.sock").string();
+        captured = root / "captured";
+        PutFile(root / "cupsd.conf",
+                "Listen " + socket +
+                    "\nLogLevel warn\nBrowsing No\nDefaultAuthType None\nWebInterface No\n"
+                    "<Location />\nOrder allow,deny\nAllow all\n</Location>\n");
+        std::string files;
+        for (const auto& [name, folder] :
+             std::vector<std::pair<std::string, std::string>>{{"ServerRoot", ""},
+                                                              {"ServerBin", "bin"},
+                                                              {"RequestRoot", "spool"},
+                                                              {"StateDir", "state"},
+                                                              {"CacheDir", "cache"},
+                                                              {"TempDir", "tmp"},
+                                                              {"AccessLog", "access_log"},
+                                                              {"ErrorLog", "error_log"},
+                                                              {"PageLog", "page_log"}})
+            files += name + " " + (root / folder).string() + "\n";
+        PutFile(root / "cups-files.conf", files);
+        const std::string device = "DeviceURI capture:" + captured.string() + "\n";
+        PutFile(root / "printers.conf",
+                "<DefaultPrinter q>\nState Idle\nAccepting Yes\n" + device +
+                    "</DefaultPrinter>\n<Printer stopped>\nState Stopped\nAccepting Yes\n" + device +
+                    "</Printer>\n");
+        const std::string conf = (root / "cupsd.conf").string(),
+                          filesConf = (root / "cups-files.conf").string();
+        std::vector<char*> argv{const_cast<char*>("/usr/sbin/cupsd"),
+                                const_cast<char*>("-f"),
+                                const_cast<char*>("-c"),
+                                const_cast<char*>(conf.c_str()),
+                                const_cast<char*>("-s"),
+                                const_cast<char*>(filesConf.c_str()),
+                                nullptr};
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            ADD_FAILURE() << "cupsd could not be started (package cups-daemon)";
+            pid = -1;
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(fs::exists(socket)) << "cupsd did not start listening:\n"
+                                        << FileBytes(root / "error_log");
+    }
+
+    ~PrivateCups() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+
+    // Waits until the captured bytes are as long as expected (the job ended).
+    std::string CapturedJob(size_t expectedSize) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            if (fs::file_size(captured, error) >= expectedSize && !error) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return FileBytes(captured);
+    }
+
+    // Options that run the viewer with this scheduler as its CUPS server.
+    e2e::Options ViewerOptions(const e2e::BoundViewer& viewer) const {
+        e2e::Options options = viewer.Options();
+        options.environment.push_back({"CUPS_SERVER", socket});
+        return options;
+    }
+
+    test::ScratchDirectory directory;
+    std::string socket;
+    fs::path captured;
+    pid_t pid = -1;
+};
+
+TEST(OutputEndToEnd, PrintSendsOneRawJobToTheDefaultCupsQueue) {
+    PrivateCups cups;
+    e2e::BoundViewer viewer(TwoLines());
+    e2e::Session quire(cups.ViewerOptions(viewer));
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    PrintWithDefaults(quire);
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    EXPECT_EQ(cups.CapturedJob(TwoLinesJob().size()), TwoLinesJob());
+    quire.Send("q");
+    EXPECT_EQ(quire.WaitForExit(), 0);
+}
+
+TEST(OutputEndToEnd, AStoppedQueueNoSchedulerAndASilentOneAreNotReady) {
+    PrivateCups cups;
+    e2e::BoundViewer viewer(TwoLines());
+    // A scheduler that takes the connection but never answers.
+    const std::string silentPath = cups.directory / "silent.sock";
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    silentPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+
+    struct Case {
+        const char* name;
+        std::string server, printer;
+    };
+    const Case cases[] = {
+        {"stopped queue", cups.socket, "stopped"},
+        {"queue that does not exist", cups.socket, "nosuchqueue"},
+        {"no scheduler", (cups.directory / "nothing.sock"), ""},
+        {"a scheduler that does not answer", silentPath, ""},
+    };
+    for (const Case& c : cases) {
+        e2e::Options options = viewer.Options();
+        options.environment.push_back({"CUPS_SERVER", c.server});
+        if (!c.printer.empty()) options.environment.push_back({"PRINTER", c.printer});
+        e2e::Session quire(options);
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << c.name << "\n" << quire.ScreenText();
+        quire.Send("p");
+        EXPECT_TRUE(quire.WaitForText("Printer not ready.  Press any key.", 2500)) << c.name << "\n"
+                                                                                   << quire.ScreenText();
+        EXPECT_NE(quire.Output().find('\a'), std::string::npos) << c.name << ": the bell";
+        quire.Send("x");
+        EXPECT_TRUE(quire.WaitFor(ShowsKeyHints)) << c.name;
+        quire.Send("q");
+        EXPECT_EQ(quire.WaitForExit(), 0) << c.name;
+    }
+    close(silent);
+    EXPECT_EQ(FileBytes(cups.captured), "(missing)");
+}
+
+TEST(OutputEndToEnd, APrinterPathIsAppendedToExactly) {
+    e2e::BoundViewer viewer(TwoLines());
+    const fs::path printer = viewer.directory / "printer.prn";
+    PutFile(printer, "before\f");
+    e2e::Options options = viewer.Options();
+    options.environment.push_back({"PRINTER", printer.string()});
+    e2e::Session quire(options);
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    PrintWithDefaults(quire);
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    EXPECT_EQ(FileBytes(printer), "before\f" + TwoLinesJob());
+}
+
+// The viewer on TwoLines in its own directory, waiting for keys.
+struct FileSession {
+    FileSession() : viewer(TwoLines()), quire(viewer.Options()) {
+        EXPECT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    }
+    // T, the whole manuscript, and the name typed into the field.
+    void SendTo(std::string_view name) {
+        Answer(quire, "t", "<W>hole manuscript");
+        Answer(quire, "w", "Filename to send to:");
+        quire.Send(name);
+        quire.Send("\r");
+    }
+    fs::path Path(const std::string& name) const { return viewer.directory / name; }
+
+    e2e::BoundViewer viewer;
+    e2e::Session quire;
+};
+
+const std::string TwoLinesFile = "\r\n\r\nFirst <bold> line\r\nsecond\r\n";
+
+TEST(OutputEndToEnd, SendToFileWritesTheTextAndAsksBeforeOverwriting) {
+    struct Case {
+        const char* name;
+        const char* answer;
+        bool overwritten;
+    };
+    const Case cases[] = {
+        {"y", "y", true},
+        {"Enter", "\r", true},
+        {"n", "n", false},
+        {"Esc", "\x1b", false},
+    };
+    for (const Case& c : cases) {
+        FileSession s;
+        s.SendTo("saved.txt");
+        ASSERT_TRUE(s.quire.WaitFor(ShowsKeyHints)) << s.quire.ScreenText();
+        EXPECT_EQ(FileBytes(s.Path("saved.txt")), TwoLinesFile);
+        PutFile(s.Path("saved.txt"), "earlier");
+        s.SendTo("saved.txt");
+        ASSERT_TRUE(s.quire.WaitForText("File already exists, Overwrite? (Y/N) Y")) << c.name;
+        s.quire.Send(c.answer);
+        ASSERT_TRUE(s.quire.WaitFor(ShowsKeyHints)) << c.name << "\n" << s.quire.ScreenText();
+        EXPECT_EQ(FileBytes(s.Path("saved.txt")), c.overwritten ? TwoLinesFile : "earlier") << c.name;
+    }
+}
+
+TEST(OutputEndToEnd, SendToFileReportsWhatItCannotDo) {
+    struct Case {
+        const char* name;
+        std::string typed, message;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"a directory", "folder", "Cannot create folder.  Press any key.", true},
+        {"a missing directory", "missing/x.txt", "Cannot create missing/x.txt.  Press any key.", false},
+        {"a full device", "/dev/full", "File write error.  Press any key.", true},
+    };
+    for (const Case& c : cases) {
+        FileSession s;
+        fs::create_directory(s.Path("folder"));
+        s.SendTo(c.typed);
+        if (c.exists) Answer(s.quire, "", "Overwrite?"), s.quire.Send("y");
+        EXPECT_TRUE(s.quire.WaitForText(c.message)) << c.name << "\n" << s.quire.ScreenText();
+        s.quire.Send("x");
+        EXPECT_TRUE(s.quire.WaitFor(ShowsKeyHints)) << c.name;
+    }
+}
+
+TEST(OutputEndToEnd, EscDuringALongWriteKeepsTheEarlierFile) {
+    std::vector<std::string> lines;
+    for (int n = 0; n < 16800; ++n) lines.push_back(test::PhraseLine(n));
+    encode::ManuscriptContent content = test::TextManuscript(lines);
+    content.outputPermission = 2;
+    e2e::BoundViewer viewer(test::BuildAreas(content));
+    const fs::path file = viewer.directory / "long.txt";
+    PutFile(file, "the earlier file");
+    e2e::Session quire(viewer.Options());
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    Answer(quire, "t", "<W>hole manuscript");
+    Answer(quire, "w", "Filename to send to:");
+    Answer(quire, "long.txt\r", "Overwrite?");
+    quire.Send("y\x1b");  // Esc typed while the text is being written
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    EXPECT_EQ(FileBytes(file), "the earlier file");
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(viewer.directory.path))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names.size(), 2u) << "the viewer and the earlier file, no temporary";
+}
+
+TEST(OutputEndToEnd, ANameWithAnAccentCreatesTheUtf8NamedFile) {
+    FileSession s;
+    const size_t bellsBefore = std::count(s.quire.Output().begin(), s.quire.Output().end(), '\a');
+    // The euro sign has no code page 437 form: it is dropped with the bell.
+    s.SendTo("r" + e2e::Utf8(U'\u00E9') + "sum" + e2e::Utf8(U'\u20AC') + e2e::Utf8(U'\u00E9') + ".txt");
+    ASSERT_TRUE(s.quire.WaitFor(ShowsKeyHints)) << s.quire.ScreenText();
+    EXPECT_EQ(FileBytes(s.Path("r\xC3\xA9sum\xC3\xA9.txt")), TwoLinesFile);
+    EXPECT_EQ(std::count(s.quire.Output().begin(), s.quire.Output().end(), '\a'), bellsBefore + 1);
+}
+
+}  // namespace
+}  // namespace quire

@@ -1,0 +1,308 @@
+// Send to file: the exact bytes of files from a table of small manuscripts,
+// the name and overwrite questions, and every way the writing can end: Esc,
+// a file that cannot be created, failed writes; an earlier file is never lost.
+#include "output/send_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <clocale>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "manuscript/areas.h"
+#include "manuscript/encode.h"
+#include "screen/saved_windows.h"
+#include "tests/output/output_fixture.h"
+#include "viewer/display.h"
+
+namespace quire::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SendFileTest : public OutputTest {
+  protected:
+    // The text of lines as a manuscript that may be saved, started.
+    void StartLines(const std::vector<std::string>& lines, uint8_t margin = 0) {
+        encode::ManuscriptContent content = TextManuscript(lines);
+        content.leftMargin = margin;
+        content.outputPermission = 2;
+        Start(content);
+    }
+
+    // Scripts the whole manuscript and a typed name.
+    void ScriptName(const std::string& name) {
+        headless::AddKeys("w");
+        headless::AddKeys(name);
+        headless::AddKeys("\r");
+    }
+
+    // Runs SendToFile to its end on the scripted keys.
+    void Send() { ASSERT_TRUE(Finishes(SendToFile)); }
+};
+
+constexpr std::string_view TwoEmptyLines = "\r\n\r\n";
+
+TEST_F(SendFileTest, FilesHoldExactlyTheseBytes) {
+    const std::string picture = encode::EncodeScreenImageLine(
+        ScreenImageForm::Esc,
+        std::vector<encode::ImageRun>{{7, '-', 1}, {7, 'C', 1}, {7, '-', 1}, {7, 'p', 2}});
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        uint8_t margin;
+        std::string bytes;
+        std::vector<std::pair<size_t, std::string>> images = {};
+    };
+    const std::vector<Case> cases = {
+        {"two empty lines, then a line each", {"ab", "cd"}, 0, "\r\n\r\nab\r\ncd\r\n"},
+        {"highlights as angle brackets",
+         {"\006word\005 \020i\021 \003u\004"},
+         0,
+         "\r\n\r\n<word> <i> <u>\r\n"},
+        {"~ left out, a form feed a space, the margin before each line",
+         {"~", "a\014b", "x~y"},
+         2,
+         "\r\n\r\n  \r\n  a b\r\n  xy\r\n"},
+        {"line drawing and other bytes unchanged",
+         {"\xC4\xB3\xDB\x81 \x7F"},
+         0,
+         "\r\n\r\n\xC4\xB3\xDB\x81 \x7F\r\n"},
+        {"a screen-only line never, a screen picture as its text",
+         {"-C-hidden", "-", "seen"},
+         1,
+         "\r\n\r\n -C-pp\r\n seen\r\n",
+         {{1, picture}}},
+    };
+    for (const Case& c : cases) {
+        encode::ManuscriptContent content = TextManuscript(c.lines);
+        for (const auto& [index, encoded] : c.images) content.lines[index] = encoded;
+        content.leftMargin = c.margin;
+        Start(content);
+        fs::remove(directory_ / "out.txt");
+        ScriptName("out.txt");
+        Send();
+        EXPECT_EQ(FileBytes(directory_ / "out.txt"), c.bytes) << c.name;
+        EXPECT_EQ(AttributeAt(1, 25), Colours.StatusColour) << c.name;
+        EXPECT_EQ(Decoder.ScreenImageFlag, ScreenImageForm::None) << c.name;
+    }
+}
+
+TEST_F(SendFileTest, AnEmptyRangeGivesTwoEmptyLinesAndTheScreenRangeTheRowsShown) {
+    std::vector<uint8_t> areas = BuildAreas(TextManuscript(NumberedLines(30)));
+    FreshStart(areas);
+    StartUp();
+    headless::AddKeys("cscreen.txt\r");
+    Send();
+    std::string expected(TwoEmptyLines);
+    for (int n = 1; n <= 23; ++n) expected += "Line " + std::to_string(n) + "\r\n";
+    EXPECT_EQ(FileBytes(directory_ / "screen.txt"), expected);
+
+    encode::ManuscriptContent content = TextManuscript(NumberedLines(6));
+    content.sectionLines = {5, 6};
+    areas = BuildAreas(content);
+    areas[offset::SectionTable + 2] = 3;  // section 2 before section 1: the lead-in's range is 5 to 2
+    FreshStart(areas);
+    StartUp();
+    headless::AddKeys("sempty.txt\r");
+    Send();
+    EXPECT_EQ(FileBytes(directory_ / "empty.txt"), TwoEmptyLines);
+}
+
+TEST_F(SendFileTest, TheNameIsKeptAsTypedAndShownUpperCasedWhileSending) {
+    StartLines({"a"});
+    fs::create_symlink("/dev/full", directory_ / "a-long-name-for-the-full-device");
+    ScriptName("a-long-name-for-the-full-device");
+    headless::AddKeys("y");
+    EXPECT_FALSE(Finishes(SendToFile));  // "File write error" waits for a key
+    const std::string notice = " . . . sending text to A-LONG-NAME-FOR-THE-FULL-DEVICE ";
+    const std::string message = "  File write error.  Press any key.  ";
+    EXPECT_EQ(RowText(25).substr(0, notice.size()), message + notice.substr(message.size()));
+    EXPECT_EQ(AttributeAt(static_cast<int>(notice.size()), 25), Colours.MessageColour);
+    EXPECT_EQ(SendFile.SendFileName, "a-long-name-for-the-full-device");
+
+    // The next command offers the name; Esc at it keeps the name and writes nothing.
+    headless::Reset();
+    headless::AddKeys("w");
+    EXPECT_FALSE(Finishes(SendToFile));
+    EXPECT_EQ(RowText(25).substr(0, 53), " Filename to send to: a-long-name-for-the-full-device");
+    headless::AddKeys("w");
+    headless::AddKeys("other");
+    PressKey(keys::Esc);
+    Send();
+    EXPECT_EQ(SendFile.SendFileName, "a-long-name-for-the-full-device");
+    EXPECT_FALSE(fs::exists(directory_ / "other"));
+}
+
+TEST_F(SendFileTest, TheOverwriteQuestionDecidesAndTheFileKeepsItsMode) {
+    struct Case {
+        const char* name;
+        std::vector<platform::KeyEvent> keys;
+        bool overwritten;
+    };
+    const Case cases[] = {
+        {"y", {{'y'}}, true},
+        {"Enter", {{keys::Enter}}, true},
+        {"n", {{'n'}}, false},
+        {"Esc", {{keys::Esc}}, false},
+        {"extended and other keys are no answer", {{0x59, true}, {0x4E, true}, {'x'}, {'N'}}, false},
+    };
+    for (const Case& c : cases) {
+        StartLines({"new"});
+        PutFile(directory_ / "old.txt", "earlier text");
+        fs::permissions(directory_ / "old.txt", fs::perms(0640));
+        ScriptName("old.txt");
+        for (const platform::KeyEvent& key : c.keys) headless::AddKey(key.code, key.extended);
+        Send();
+        EXPECT_EQ(FileBytes(directory_ / "old.txt"), c.overwritten ? "\r\n\r\nnew\r\n" : "earlier text")
+            << c.name;
+        EXPECT_EQ(fs::status(directory_ / "old.txt").permissions(), fs::perms(0640)) << c.name;
+        EXPECT_EQ(Names(directory_), (std::vector<std::string>{"bin", "old.txt", "printer.out"})) << c.name;
+        EXPECT_EQ(headless::PendingKeys(), 0) << c.name;
+        EXPECT_EQ(AttributeAt(1, 25), Colours.StatusColour) << c.name;
+    }
+}
+
+TEST_F(SendFileTest, TheQuestionComesForAnythingAtThePath) {
+    StartLines({"new"});
+    const std::string hints = RowText(25);
+    fs::create_symlink("nowhere", directory_ / "dangling");
+    ScriptName("dangling");
+    EXPECT_FALSE(Finishes(SendToFile));
+    const std::string question = " File already exists, Overwrite? (Y/N) Y ";
+    EXPECT_EQ(RowText(25), question + hints.substr(question.size()));
+    EXPECT_EQ(CursorColumn(), static_cast<int>(question.size()) - 1);
+    EXPECT_TRUE(CursorIsVisible());
+}
+
+TEST_F(SendFileTest, AReplacedLinkStillLeadsToTheFileItNamed) {
+    StartLines({"new"});
+    fs::create_directory(directory_ / "real");
+    PutFile(directory_ / "real" / "file.txt", "earlier");
+    fs::create_symlink("real/file.txt", directory_ / "link");
+    ScriptName("link");
+    headless::AddKeys("y");
+    Send();
+    EXPECT_TRUE(fs::is_symlink(directory_ / "link"));
+    EXPECT_EQ(FileBytes(directory_ / "real" / "file.txt"), "\r\n\r\nnew\r\n");
+    EXPECT_EQ(Names(directory_ / "real"), std::vector<std::string>{"file.txt"});
+}
+
+TEST_F(SendFileTest, ANewFileGetsTheModeTheUmaskAllows) {
+    StartLines({"a"});
+    const mode_t saved = umask(027);
+    ScriptName("new.txt");
+    Send();
+    umask(saved);
+    EXPECT_EQ(fs::status(directory_ / "new.txt").permissions(), fs::perms(0640));
+}
+
+TEST_F(SendFileTest, ANameThatCannotBeCreatedIsReported) {
+    fs::create_directory(directory_ / "sub");
+    for (const std::string name : {"sub", "missing/x.txt", "sub/"}) {
+        StartLines({"a"});
+        ScriptName(name);
+        if (name != "missing/x.txt")
+            headless::AddKeys("y");  // a directory is there: the question comes first
+        EXPECT_FALSE(Finishes(SendToFile)) << name;
+        const std::string message = "  Cannot create " + name + ".  Press any key.  ";
+        EXPECT_EQ(RowText(25).substr(0, message.size()), message) << name;
+        EXPECT_EQ(Names(directory_), (std::vector<std::string>{"bin", "printer.out", "sub"})) << name;
+        EXPECT_TRUE(fs::is_empty(directory_ / "sub")) << name;
+    }
+}
+
+// Limits the size of files the test program may write, as a full disk would;
+// the signal that passing the limit raises is ignored while it holds.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{bytes, saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    rlimit saved;
+    void (*previousHandler)(int);
+};
+
+TEST_F(SendFileTest, AFailedWriteKeepsAnEarlierFileOrWhatWasWritten) {
+    const std::vector<std::string> lines(100, std::string(48, 'x'));  // 5,004 bytes in the file
+    std::string full(TwoEmptyLines);
+    for (const std::string& line : lines) full += line + "\r\n";
+
+    StartLines(lines);
+    PutFile(directory_ / "old.txt", "earlier text");
+    ScriptName("old.txt");
+    headless::AddKeys("y");
+    {
+        FileSizeLimit limit(2000);
+        EXPECT_FALSE(Finishes(SendToFile));
+    }
+    EXPECT_EQ(RowText(25).substr(0, 37), "  File write error.  Press any key.  ");
+    EXPECT_EQ(FileBytes(directory_ / "old.txt"), "earlier text");
+    EXPECT_EQ(Names(directory_), (std::vector<std::string>{"bin", "old.txt", "printer.out"}));
+
+    StartLines(lines);
+    ScriptName("new.txt");
+    {
+        FileSizeLimit limit(2000);
+        EXPECT_FALSE(Finishes(SendToFile));
+    }
+    EXPECT_EQ(FileBytes(directory_ / "new.txt"), full.substr(0, 2000));
+    EXPECT_EQ(Names(directory_), (std::vector<std::string>{"bin", "new.txt", "old.txt", "printer.out"}));
+}
+
+TEST_F(SendFileTest, AFailureOfTheLastFlushIsAWriteError) {
+    StartLines({"short"});
+    ScriptName("/dev/full");
+    headless::AddKeys("y");
+    EXPECT_FALSE(Finishes(SendToFile));
+    EXPECT_EQ(RowText(25).substr(0, 37), "  File write error.  Press any key.  ");
+}
+
+TEST_F(SendFileTest, EscWhileWritingLeavesAnEarlierFileAsItWasAndNoNewOne) {
+    StartLines({"one", "two"});
+    PutFile(directory_ / "old.txt", "earlier text");
+    ScriptName("old.txt");
+    headless::AddKeys("y");
+    headless::AddKey(keys::Esc, false, true);
+    Send();
+    EXPECT_EQ(FileBytes(directory_ / "old.txt"), "earlier text");
+    EXPECT_EQ(Names(directory_), (std::vector<std::string>{"bin", "old.txt", "printer.out"}));
+    EXPECT_EQ(RowText(2).substr(0, 3), "one");
+
+    StartLines({"one", "two"});
+    ScriptName("new.txt");
+    headless::AddKey('x', false, true);  // another key is dropped and the writing goes on
+    Send();
+    EXPECT_EQ(FileBytes(directory_ / "new.txt"), "\r\n\r\none\r\ntwo\r\n");
+
+    StartLines({"one", "two"});
+    ScriptName("gone.txt");
+    headless::AddKey(keys::Esc, false, true);
+    Send();
+    EXPECT_FALSE(fs::exists(directory_ / "gone.txt"));
+    EXPECT_EQ(Names(directory_), (std::vector<std::string>{"bin", "new.txt", "old.txt", "printer.out"}));
+}
+
+TEST_F(SendFileTest, ATypedNameBeyondAsciiNamesTheFileInTheLocalesEncoding) {
+    const std::string savedLocale = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    StartLines({"a"});
+    ScriptName("caf\x82.txt");
+    Send();
+    std::setlocale(LC_CTYPE, savedLocale.c_str());
+    EXPECT_EQ(FileBytes(directory_ / "caf\xC3\xA9.txt"), "\r\n\r\na\r\n");
+    EXPECT_EQ(SendFile.SendFileName, "caf\x82.txt");
+}
+
+}  // namespace
+}  // namespace quire::test
