@@ -99,7 +99,7 @@ void Read(e2e::Session& quire, int milliseconds) {
 }
 
 struct Figures {
-    int sessions = 0, pieces = 0, resizes = 0, signals = 0, normalEnds = 0;
+    int sessions = 0, pieces = 0, resizes = 0, signals = 0, normalEnds = 0, tooSmallAfterProgram = 0;
     size_t bytes = 0;
 };
 
@@ -146,11 +146,16 @@ TEST(PtyFuzz, RandomKeysResizesAndSignals) {
             kill(quire.Pid(), SIGTERM);
             expected = 128 + SIGTERM;
         }
-        // A Y typed at a quit question ends the viewer normally too.
+        // A Y typed at a quit question ends the viewer normally too, and a
+        // terminal made too small while a program line's program ran ends it
+        // as at start-up, saying so.
         const int exitCode = quire.WaitForExit(10000);
         const std::string& output = quire.Output();
+        const bool tooSmallAfterProgram =
+            exitCode == 1 && output.find("quire needs at least 80 columns and 24 rows") != std::string::npos;
         figures.normalEnds += exitCode == 0;
-        EXPECT_TRUE(exitCode == expected || exitCode == 0)
+        figures.tooSmallAfterProgram += tooSmallAfterProgram;
+        EXPECT_TRUE(exitCode == expected || exitCode == 0 || tooSmallAfterProgram)
             << "seed " << seed << ": exit code " << exitCode << "\n"
             << output.substr(output.size() - std::min<size_t>(output.size(), 4000));
         EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << "seed " << seed;
@@ -159,10 +164,10 @@ TEST(PtyFuzz, RandomKeysResizesAndSignals) {
         if (::testing::Test::HasFailure()) break;
     }
     std::printf(
-        "pty fuzz: seed %u, %d s, %d sessions (%d ended by a Y), %d pieces of keys (%zu bytes), "
-        "%d resizes, %d signals\n",
-        seed, seconds, figures.sessions, figures.normalEnds, figures.pieces, figures.bytes, figures.resizes,
-        figures.signals);
+        "pty fuzz: seed %u, %d s, %d sessions (%d ended by a Y, %d too small after a program), %d pieces "
+        "of keys (%zu bytes), %d resizes, %d signals\n",
+        seed, seconds, figures.sessions, figures.normalEnds, figures.tooSmallAfterProgram, figures.pieces,
+        figures.bytes, figures.resizes, figures.signals);
 }
 
 }  // namespace
