@@ -220,10 +220,9 @@ bool OpenDisplay(std::string& error) {
     }
     if (!TerminalWillDo(error)) return false;
     if (first) {
-        tcgetattr(STDIN_FILENO, &Terminal.found);
         PrepareRenderer();
         PrepareSequences();
-        terminal::StartKeyReader();
+        terminal::LookUpKeyCodes();
     }
     termios raw = RawModes(Terminal.found);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
@@ -309,6 +308,9 @@ void WriteNow(const char* bytes, size_t length) {
     }
 }
 
+// Keeps the modes standard input has now, before the display changes them.
+void SaveTerminalModes() { tcgetattr(STDIN_FILENO, &Terminal.found); }
+
 // Gives the terminal back from a signal handler: only write(2) and tcsetattr
 // of bytes and modes made at open.
 void RestoreTerminalNow() {
@@ -333,8 +335,8 @@ void ShowSizeNeeded(int width, int height) {
     out.clear();
     AppendCapability(out, caps.attributesOff);
     AppendCapability(out, caps.clearScreen);
-    AppendCapability(out, tiparm(caps.cursorAddress, std::max(height - 1, 0) / 2,
-                                 (width - static_cast<int>(line.size())) / 2));
+    AppendCapability(out,
+                     tiparm(caps.cursorAddress, height / 2, (width - static_cast<int>(line.size())) / 2));
     out += line;
     AppendCapability(out, caps.cursorInvisible);
     Terminal.renderer.shown = {};

@@ -1,6 +1,6 @@
 // What the files of the terminal backend share among themselves: the glyph a
-// byte shows as, the restore a signal handler makes, the size followed after
-// the terminal changed it, and the start of the key reader.
+// byte shows as, the size followed after the terminal changed it, the key
+// table built at start, and the signal handlers and the restore they make.
 #pragma once
 #include <cstdint>
 
@@ -13,24 +13,28 @@ wchar_t ShownGlyph(uint8_t byte, bool utf8);
 // True when the locale's character set is UTF-8, so that glyphs can be shown.
 bool LocaleIsUtf8();
 
-// Gives the terminal back as it was found, from a signal handler: async-signal
-// safe (write(2) of bytes made at open, tcsetattr of the saved modes).
-void RestoreTerminalNow();
-
-// Shows one centred line saying how large the terminal must be (it is width
-// x height now); the next present draws everything again.
-void ShowSizeNeeded(int width, int height);
-
 // Follows the terminal's new size: true when it is at least 80x24, the rows
 // answered by DisplayRows then and every cell drawn at the next present; false
 // while it is smaller, with the line of ShowSizeNeeded shown.
 bool FollowTerminalSize();
 
-// Starts reading keys in the modes the display has set: finds the run-time
-// codes of the Ctrl cursor keys and the common sequences the description lacks.
-void StartKeyReader();
+// Shows one centred line saying how large the terminal must be (it is width
+// x height now); the next present draws everything again.
+void ShowSizeNeeded(int width, int height);
 
-// Makes termination signals and crashes give the terminal back first.
+// Builds the table of the terminal's key sequences from its description and
+// starts following its size. Needs the terminal description set up.
+void LookUpKeyCodes();
+
+// Makes termination signals and crashes give the terminal back first. Runs
+// before the terminal's modes are changed, which it keeps for the restore.
 void InstallSignalHandlers();
+
+// Keeps the terminal's modes as they are, for the restore.
+void SaveTerminalModes();
+
+// Gives the terminal back as it was found, from a signal handler: async-signal
+// safe (write(2) of bytes made at open, tcsetattr of the saved modes).
+void RestoreTerminalNow();
 
 }  // namespace quire::terminal
