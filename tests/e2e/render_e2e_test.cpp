@@ -69,8 +69,9 @@ std::string Differences(const Snapshot& a, const Snapshot& b, int columns) {
 }
 
 // The long mix of keys, as a reader might press them, each run of one key
-// waited for: keys typed far ahead are not always all read (a reader's matter,
-// not the screen's), and the menu and the search must have opened.
+// given time to be drawn, so that the frames meet the terminal in the states
+// a reader's pauses leave (scroll regions set, cursors parked); the menu and
+// the search must have opened before they are answered.
 void PressTheMix(e2e::Session& quire) {
     const auto press = [&quire](VTermKey key, int times) {
         for (int n = 0; n < times; ++n) quire.Press(key);
