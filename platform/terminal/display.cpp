@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/terminal/frame.h"
 #include "platform/terminal/terminal.h"
@@ -37,12 +36,8 @@ struct TerminalDisplay {
     bool entered = false;  // the taking-over sequences have gone out since the open
     termios found{};       // the modes the terminal had at the first open
     terminal::Renderer renderer;
-    std::string enter;       // alternate screen and keypad transmit, sent with the first frame
-    std::string leave;       // the same undone, colours and cursor back to normal
-    bool keepsPage = false;  // no alternate screen: leaving clears the page instead
-    std::vector<Cell> last;  // the last present, for a repaint
-    int lastColumn = 1, lastRow = 1;
-    bool lastCursorVisible = false;
+    std::string enter;  // alternate screen and keypad transmit, sent with the first frame
+    std::string leave;  // the same undone, colours and cursor back to normal
     // What a signal handler sends to give the terminal back: filled while
     // open, read only when restoreArmed is set.
     char restoreBytes[512] = {};
@@ -69,7 +64,7 @@ void WriteAll(const char* bytes, size_t length) {
         } else if (written < 0 && errno == EAGAIN) {
             pollfd out{STDOUT_FILENO, POLLOUT, 0};
             poll(&out, 1, -1);
-        } else if (written < 0 && errno != EINTR) {
+        } else if (written == 0 || errno != EINTR) {
             return;  // the terminal is gone: nothing more can be shown
         }
     }
@@ -169,7 +164,7 @@ termios RawModes(termios modes) {
 void PrepareSequences() {
     const terminal::Capabilities& caps = Terminal.renderer.capabilities;
     const char* alternate = tigetstr("smcup");
-    Terminal.keepsPage =
+    const bool keepsPage =
         alternate == nullptr || alternate == reinterpret_cast<char*>(-1) || *alternate == '\0';
     Terminal.enter.clear();
     terminal::AppendCapability(Terminal.enter, tigetstr("smcup"));
@@ -177,7 +172,7 @@ void PrepareSequences() {
     std::string& leave = Terminal.leave;
     leave.clear();
     terminal::AppendCapability(leave, caps.attributesOff);
-    if (Terminal.keepsPage) {
+    if (keepsPage) {
         terminal::AppendCapability(leave, caps.clearScreen);  // the last page would stay under the prompt
         terminal::AppendCapability(leave, tiparm(caps.cursorAddress, 0, 0));
     }
@@ -247,10 +242,6 @@ bool DisplayHasColour() { return Terminal.renderer.capabilities.colours != 0; }
 // Sends what changed since the last present as one frame.
 void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible) {
     if (!Terminal.open) return;
-    Terminal.last.assign(cells, cells + static_cast<size_t>(rows) * Columns);
-    Terminal.lastColumn = cursorColumn;
-    Terminal.lastRow = cursorRow;
-    Terminal.lastCursorVisible = cursorVisible;
     // A terminal of another size shows what it likes of the old screen (and
     // may have dropped the scroll region): everything is drawn again.
     int width = 0, height = 0;
