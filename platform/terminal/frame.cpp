@@ -82,7 +82,10 @@ uint64_t RowHash(const Cell* row) {
 
 // True when two cells show alike.
 bool SameCell(const Cell& a, const Cell& b) {
-    return a.character == b.character && a.attribute == b.attribute;
+    uint16_t x, y;  // both bytes compared at once
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 
 // The frame being built: the renderer and the grid it is brought up to.
