@@ -2,13 +2,15 @@
 // they were run, the terminal handed to them in the modes the viewer found and
 // taken back, the return prompt, the choice among several, the failure texts,
 // Ctrl-C during a child, and the look-up that never uses the current directory
-// unless PATH names it.
+// unless PATH names it; a signal that ends the viewer at the return prompt.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "tests/e2e/harness.h"
 #include "tests/support/support.h"
@@ -50,6 +52,19 @@ struct Scene {
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
+    }
+
+    // The options that run the viewer under a shell script which notes the
+    // terminal's modes before and after it (files before and after) and its
+    // exit code (file status).
+    e2e::Options OptionsNotingModes() const {
+        const std::string dir = Dir().string();
+        PutScript("around", "stty -g > '" + dir + "/before'\n\"$@\"\necho $? > '" + dir +
+                                "/status'\nstty -g > '" + dir + "/after'\n");
+        e2e::Options options = Options();
+        options.arguments = {options.program};
+        options.program = dir + "/around";
+        return options;
     }
 
     // The viewer's options with PATH naming bin/ (and more, when given) and the system's tools.
@@ -199,12 +214,7 @@ TEST(LauncherEndToEnd, TheTerminalModesAreTheSameBeforeDuringAndAfter) {
     Scene scene({"[X:modes]"});
     const std::string dir = scene.Dir().string();
     scene.PutScript("bin/modes", "stty -g > '" + dir + "/during'\nstty -a > '" + dir + "/during-a'\n");
-    // A shell in the terminal notes the modes before the viewer and after it.
-    scene.PutScript("around", "stty -g > '" + dir + "/before'\n\"$@\"\nstty -g > '" + dir + "/after'\n");
-    e2e::Options options = scene.Options();
-    options.arguments = {options.program};
-    options.program = dir + "/around";
-    e2e::Session quire(options);
+    e2e::Session quire(scene.OptionsNotingModes());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
     quire.Type('x');
     ASSERT_TRUE(quire.WaitFor(ShowsReturnPrompt)) << quire.ScreenText();
@@ -218,6 +228,25 @@ TEST(LauncherEndToEnd, TheTerminalModesAreTheSameBeforeDuringAndAfter) {
     const std::string modes = scene.Read("during-a");
     EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
     EXPECT_NE(modes.find(" echo"), std::string::npos) << modes;
+}
+
+TEST(LauncherEndToEnd, ASignalThatEndsTheViewerAtTheReturnPromptLeavesTheModesAsFound) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        Scene scene({"[X:note]"});
+        scene.PutScript("bin/note", "echo $PPID > '" + (scene.Dir() / "viewer").string() + "'\n");
+        e2e::Session quire(scene.OptionsNotingModes());
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << signal << "\n" << quire.ScreenText();
+        quire.Type('x');
+        ASSERT_TRUE(quire.WaitFor(ShowsReturnPrompt)) << signal << "\n" << quire.ScreenText();
+        const pid_t viewer = std::stoi(scene.Read("viewer"));
+        ASSERT_GT(viewer, 1) << signal;
+        kill(viewer, signal);
+        EXPECT_EQ(quire.WaitForExit(), 0) << signal;
+        EXPECT_EQ(scene.Read("status"), std::to_string(128 + signal) + "\n") << signal;
+        EXPECT_NE(scene.Read("before"), "(none)") << signal;
+        EXPECT_EQ(scene.Read("after"), scene.Read("before")) << signal;
+        EXPECT_FALSE(ShowsReturnPrompt(quire)) << signal << ": the prompt is wiped\n" << quire.ScreenText();
+    }
 }
 
 }  // namespace
