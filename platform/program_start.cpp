@@ -52,6 +52,21 @@ std::vector<std::string> PathDirectories() {
     return directories;
 }
 
+// Gives the terminal back to the process group that had it in the
+// foreground before the child: a child that took it for a group of its own
+// (an interactive shell) and died without giving it back would leave the
+// viewer stopped, or cut off, at its next use of the terminal.
+void TakeForegroundBack(pid_t foreground) {
+    if (foreground < 0 || tcgetpgrp(STDIN_FILENO) == foreground) return;
+    struct sigaction ignore {
+    }, saved{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGTTOU, &ignore, &saved);
+    tcsetpgrp(STDIN_FILENO, foreground);
+    sigaction(SIGTTOU, &saved, nullptr);
+}
+
 }  // namespace
 
 // The first runnable file of the name along PATH; a file found that may not be
@@ -95,12 +110,14 @@ int RunProgram(const std::string& path, const std::vector<std::string>& argument
     sigaction(SIGINT, &ignore, &savedInterrupt);
     sigaction(SIGQUIT, &ignore, &savedQuit);
 
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
     pid_t child = 0;
     const int error = posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ);
     if (error == 0) {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        TakeForegroundBack(foreground);
     }
     sigaction(SIGINT, &savedInterrupt, nullptr);
     sigaction(SIGQUIT, &savedQuit, nullptr);

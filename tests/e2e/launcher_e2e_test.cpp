@@ -249,5 +249,27 @@ TEST(LauncherEndToEnd, ASignalThatEndsTheViewerAtTheReturnPromptLeavesTheModesAs
     }
 }
 
+TEST(LauncherEndToEnd, AChildThatDiesHoldingTheTerminalDoesNotStopTheViewer) {
+    // An interactive shell makes its own process group the terminal's
+    // foreground one; killed, it cannot give the terminal back.
+    Scene scene({"[X:shell]"});
+    scene.PutScript("bin/shell", "exec bash --norc --noprofile -i\n");
+    e2e::Session quire(scene.Options());
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Type('x');
+    ASSERT_TRUE(quire.WaitForText("Executing SHELL")) << quire.ScreenText();
+    quire.Send("echo $$ > '" + (scene.Dir() / "shell.pid").string() + "'\r");
+    ASSERT_TRUE(quire.WaitFor([&](const e2e::Session&) { return scene.Read("shell.pid") != "(none)"; }))
+        << quire.ScreenText();
+    const pid_t shell = std::stoi(scene.Read("shell.pid"));
+    ASSERT_GT(shell, 1);
+    kill(shell, SIGKILL);
+    ASSERT_TRUE(quire.WaitFor(ShowsReturnPrompt)) << quire.ScreenText();
+    quire.Type('k');
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace quire
