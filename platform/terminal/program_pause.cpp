@@ -1,13 +1,10 @@
 // The prompt under a child program's last screen on a real terminal: written
 // through terminfo on the normal screen while the display is closed, and one
-// key read in a mode of its own, the terminal's modes put back after it, also
-// when a signal ends the viewer meanwhile.
+// key read in a mode of its own, the terminal's modes put back after it.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/signalfd.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -77,30 +74,10 @@ void WriteAll(const std::string& bytes) {
     }
 }
 
-// The signals whose handlers end the viewer without knowing the pause's modes.
-sigset_t EndingSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&signals, signal);
-    return signals;
-}
-
-// Waits until a key can be read or one of the signals (held back by the
-// caller) is pending; the signal stays pending for its handler. True for a key.
-bool WaitForKeyOrSignal(const sigset_t& signals) {
-    const int signalled = signalfd(-1, &signals, SFD_CLOEXEC);
-    pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {signalled, POLLIN, 0}};
-    while (poll(waits, signalled < 0 ? 1 : 2, -1) < 0 && errno == EINTR) {
-    }
-    if (signalled >= 0) close(signalled);
-    return waits[1].revents == 0;
-}
-
 // Reads one key without echo or line editing; Ctrl-C and Ctrl-S are keys here
 // too. The rest of the key's bytes are read with it, so that they do not
-// become keys of the viewer. A signal that ends the viewer ends the wait, so
-// that the modes are put back before its handler runs.
-void WaitForAnyKey(const sigset_t& signals) {
+// become keys of the viewer.
+void WaitForAnyKey() {
     termios saved{};
     const bool isTerminal = tcgetattr(STDIN_FILENO, &saved) == 0;
     if (isTerminal) {
@@ -111,15 +88,13 @@ void WaitForAnyKey(const sigset_t& signals) {
         keyMode.c_cc[VTIME] = 0;
         tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
     }
-    if (WaitForKeyOrSignal(signals)) {
-        char bytes[64];
-        ssize_t got;
-        while ((got = read(STDIN_FILENO, bytes, sizeof bytes)) < 0 && errno == EINTR) {
-        }
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        for (int round = 0; got > 0 && round < 64 && poll(&input, 1, KeyRestMs) > 0; ++round)
-            got = read(STDIN_FILENO, bytes, sizeof bytes);
+    char bytes[64];
+    ssize_t got;
+    while ((got = read(STDIN_FILENO, bytes, sizeof bytes)) < 0 && errno == EINTR) {
     }
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    for (int round = 0; got > 0 && round < 64 && poll(&input, 1, KeyRestMs) > 0; ++round)
+        got = read(STDIN_FILENO, bytes, sizeof bytes);
     if (isTerminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
@@ -127,12 +102,8 @@ void WaitForAnyKey(const sigset_t& signals) {
 
 // The prompt goes where the child's screen ends, so its last output stays in
 // view; after the key it is wiped and the cursor put back where the child left
-// it, so that the shell's screen shows only the child's output at the end. A
-// signal that ends the viewer meanwhile is held back until then.
+// it, so that the shell's screen shows only the child's output at the end.
 void PauseAfterProgram(std::string_view text) {
-    const sigset_t signals = EndingSignals();
-    sigset_t before;
-    pthread_sigmask(SIG_BLOCK, &signals, &before);
     text = text.substr(0, PromptWidth);
     const int column = (PromptWidth - static_cast<int>(text.size())) / 2;
     const int row = TerminalHeight() - 2;
@@ -145,13 +116,12 @@ void PauseAfterProgram(std::string_view text) {
         AppendUtf8(PromptBytes, static_cast<char32_t>(terminal::ShownGlyph(byte, utf8)));
     AddCapability("sgr0");
     WriteAll(PromptBytes);
-    WaitForAnyKey(signals);
+    WaitForAnyKey();
     PromptBytes.clear();
     AddCapability("cup", row, 0);
     AddCapability("el");
     AddCapability("rc");
     WriteAll(PromptBytes);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace quire::platform

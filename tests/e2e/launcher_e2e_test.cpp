@@ -245,7 +245,6 @@ TEST(LauncherEndToEnd, ASignalThatEndsTheViewerAtTheReturnPromptLeavesTheModesAs
         EXPECT_EQ(scene.Read("status"), std::to_string(128 + signal) + "\n") << signal;
         EXPECT_NE(scene.Read("before"), "(none)") << signal;
         EXPECT_EQ(scene.Read("after"), scene.Read("before")) << signal;
-        EXPECT_FALSE(ShowsReturnPrompt(quire)) << signal << ": the prompt is wiped\n" << quire.ScreenText();
     }
 }
 
