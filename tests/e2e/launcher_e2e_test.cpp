@@ -210,6 +210,26 @@ TEST(LauncherEndToEnd, CtrlCEndsTheChildAndTheViewerCarriesOn) {
     EXPECT_EQ(quire.WaitForExit(), 0);
 }
 
+TEST(LauncherEndToEnd, CtrlZDuringAChildLeavesTheTerminalToTheChild) {
+    // Here the viewer's process group has no shell to stop it for, so Ctrl-Z
+    // stops nothing; the viewer must not take the terminal back meanwhile.
+    Scene scene({"[X:asks]"});
+    scene.PutScript("bin/asks", "echo child started\nread answer\necho \"child got $answer\"\n");
+    e2e::Session quire(scene.Options());
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Type('x');
+    ASSERT_TRUE(quire.WaitForText("child started")) << quire.ScreenText();
+    quire.Send("\x1a");
+    quire.Send("yes\r");
+    ASSERT_TRUE(quire.WaitForText("child got yes")) << quire.ScreenText();
+    ASSERT_TRUE(quire.WaitFor(ShowsReturnPrompt)) << quire.ScreenText();
+    EXPECT_FALSE(quire.AltScreen());
+    quire.Type('k');
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);
+}
+
 TEST(LauncherEndToEnd, TheTerminalModesAreTheSameBeforeDuringAndAfter) {
     Scene scene({"[X:modes]"});
     const std::string dir = scene.Dir().string();
