@@ -35,6 +35,7 @@ struct TerminalDisplay {
     bool open = false;
     bool entered = false;  // the taking-over sequences have gone out since the open
     termios found{};       // the modes the terminal had at the first open
+    volatile sig_atomic_t modesSaved = 0;
     terminal::Renderer renderer;
     std::string enter;  // alternate screen and keypad transmit, sent with the first frame
     std::string leave;  // the same undone, colours and cursor back to normal
@@ -300,19 +301,22 @@ void WriteNow(const char* bytes, size_t length) {
 }
 
 // Keeps the modes standard input has now, before the display changes them.
-void SaveTerminalModes() { tcgetattr(STDIN_FILENO, &Terminal.found); }
+void SaveTerminalModes() {
+    if (tcgetattr(STDIN_FILENO, &Terminal.found) == 0) Terminal.modesSaved = 1;
+}
 
 // Gives the terminal back from a signal handler: only write(2) and tcsetattr
-// of bytes and modes made at open.
+// of bytes and modes made at open. The modes go back even while the display
+// is closed (a child's return prompt reads its key in a mode of its own).
 void RestoreTerminalNow() {
-    if (!Terminal.restoreArmed) return;
+    const bool open = Terminal.restoreArmed;
     Terminal.restoreArmed = 0;
-    if (Terminal.entered) {
+    if (open && Terminal.entered) {
         const platform::TerminalDisplay::RegionReset& reset = Terminal.regionResets[Terminal.regionReset];
         WriteNow(reset.bytes, reset.length);
         WriteNow(Terminal.restoreBytes, Terminal.restoreLength);
     }
-    tcsetattr(STDIN_FILENO, TCSANOW, &Terminal.found);
+    if (Terminal.modesSaved) tcsetattr(STDIN_FILENO, TCSANOW, &Terminal.found);
 }
 
 // The one centred line of a terminal too small to show the grid; the next
