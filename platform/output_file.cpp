@@ -100,9 +100,11 @@ bool CreateOutputFile(OutputFile& file, const std::string& path) {
     file.replacing = true;
     file.mode = status.st_mode & 07777;
     if (!OpenTemporary(file)) return false;
-    // Only root may give the file back to its owner; anyone else owns it already
-    // or keeps it, so a refusal changes nothing worth reporting.
-    [[maybe_unused]] const int owned = fchown(file.fd, status.st_uid, status.st_gid);
+    // The group on its own first: a member of the file's group may keep it
+    // where only root may give the file back to its owner, and a shared file
+    // must not shut its group out. A refusal leaves what the writer may give.
+    [[maybe_unused]] const int grouped = fchown(file.fd, static_cast<uid_t>(-1), status.st_gid);
+    [[maybe_unused]] const int owned = fchown(file.fd, status.st_uid, static_cast<gid_t>(-1));
     return true;
 }
 
