@@ -31,13 +31,10 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Opens a device or FIFO for writing. A FIFO nobody reads would block the
-// open for ever, so the open does not wait; the writes then do.
+// Opens a device or FIFO for writing.
 bool OpenDirect(OutputFile& file) {
-    file.fd = open(file.target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (file.fd < 0) return false;
-    fcntl(file.fd, F_SETFL, fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
-    return true;
+    file.fd = OpenWithoutWaiting(file.target.c_str(), O_TRUNC);
+    return file.fd >= 0;
 }
 
 // Makes the temporary beside the target; it takes the mode the file ends up with.
@@ -150,6 +147,13 @@ void FinishAfterFailure(OutputFile& file) {
 void AbandonOutputFile(OutputFile& file) {
     CloseDescriptor(file);
     RemoveTemporary(file);
+}
+
+// Non-blocking only for the open itself.
+int OpenWithoutWaiting(const char* path, int flags) {
+    const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | flags);
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 // SIGPIPE is held back while writing, and one it raised is taken away, so a
