@@ -120,6 +120,16 @@ void TerminalSize(int& width, int& height) {
     height = tigetnum("lines");
 }
 
+// Takes the size frames are drawn for. A terminal of another size than the
+// last shows what it likes of the old screen (and may have dropped the scroll
+// region): everything is drawn again.
+void TakeSize(int width, int height) {
+    if (width != Terminal.width || height != Terminal.height) Terminal.renderer.shown = {};
+    Terminal.width = width;
+    Terminal.height = height;
+    Terminal.renderer.terminalColumns = width;
+}
+
 // The checks made before the terminal is touched, so that one that will not
 // do is left as it was: a terminal on both standard streams, a description
 // that can place the cursor, and a size of at least 80x24.
@@ -146,6 +156,7 @@ bool TerminalWillDo(std::string& error) {
         error = TooSmall(width, height);
         return false;
     }
+    TakeSize(width, height);
     return true;
 }
 
@@ -240,17 +251,11 @@ int DisplayRows() {
 // True when cells get colours.
 bool DisplayHasColour() { return Terminal.renderer.capabilities.colours != 0; }
 
-// Sends what changed since the last present as one frame.
+// Sends what changed since the last present as one frame. The size is the
+// one taken at open or at the last resize: a change comes with SIGWINCH,
+// which the key wait takes before the frame after this one.
 void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible) {
     if (!Terminal.open) return;
-    // A terminal of another size shows what it likes of the old screen (and
-    // may have dropped the scroll region): everything is drawn again.
-    int width = 0, height = 0;
-    TerminalSize(width, height);
-    if (width != Terminal.width || height != Terminal.height) Terminal.renderer.shown = {};
-    Terminal.width = width;
-    Terminal.height = height;
-    Terminal.renderer.terminalColumns = width;
     terminal::AppendFrame(Terminal.renderer, cells, rows, cursorColumn - 1, cursorRow - 1, cursorVisible);
     SendFrame();
     KeepRegionReset();
@@ -348,6 +353,7 @@ bool FollowTerminalSize() {
         ShowSizeNeeded(width, height);
         return false;
     }
+    platform::TakeSize(width, height);
     Terminal.renderer.shown = {};  // the next present draws every cell
     return true;
 }

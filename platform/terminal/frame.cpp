@@ -221,6 +221,16 @@ std::string Plain(const char* capability) {
     return text;
 }
 
+// Offers the moves one row down or up with the step: in the same column, or
+// to the row's start after a carriage return.
+template <typename Consider>
+void ConsiderLineStep(const Frame& frame, const char* step, int column, const Consider& consider) {
+    const Capabilities& caps = frame.renderer.capabilities;
+    if (step == nullptr) return;
+    if (column == frame.renderer.shown.cursorColumn) consider(Plain(step));
+    if (column == 0 && caps.carriageReturn) consider(Plain(caps.carriageReturn) + Plain(step));
+}
+
 // Moves the cursor to (row, column) the cheapest way the terminal offers:
 // the moves without parameters first, the others only where they can be
 // shorter (a cursor address takes 6 bytes at least), or the cells on the way
@@ -241,14 +251,14 @@ void MoveTo(Frame& frame, int row, int column) {
         sameRow && column > from && column - from <= 8 ? RewriteCost(frame, row, from, column) : -1;
     if (rewrite < 0 || rewrite > 3) {
         if (sameRow && column == 0) consider(Plain(caps.carriageReturn));
+        if (sameRow && column == from - 1) consider(Plain(caps.cursorBack));
         // Never down from the bottom of the scroll region (row + 1 is never
-        // past the last row): a line feed there scrolls.
-        if (shown.cursorRow >= 0 && row == shown.cursorRow + 1 && shown.cursorRow != shown.regionBottom &&
-            caps.cursorDown) {
-            if (column == from) consider(Plain(caps.cursorDown));
-            if (column == 0 && caps.carriageReturn)
-                consider(Plain(caps.carriageReturn) + Plain(caps.cursorDown));
-        }
+        // past the last row): a line feed there scrolls. Never up from its
+        // top either: the cursor stops there.
+        if (shown.cursorRow >= 0 && row == shown.cursorRow + 1 && shown.cursorRow != shown.regionBottom)
+            ConsiderLineStep(frame, caps.cursorDown, column, consider);
+        if (shown.cursorRow > 0 && row == shown.cursorRow - 1 && shown.cursorRow != shown.regionTop)
+            ConsiderLineStep(frame, caps.cursorUp, column, consider);
         if (sameRow && (best.empty() || best.size() > 3)) {
             if (caps.columnAddress) consider(Expanded(caps.columnAddress, column));
             if (column > from && caps.cursorRight) consider(Expanded(caps.cursorRight, column - from));
@@ -573,6 +583,8 @@ Capabilities ReadCapabilities(bool colourWanted) {
     caps.cursorAddress = StringCapability("cup");
     caps.carriageReturn = StringCapability("cr");
     caps.cursorDown = StringCapability("cud1");
+    caps.cursorUp = StringCapability("cuu1");
+    caps.cursorBack = StringCapability("cub1");
     caps.columnAddress = StringCapability("hpa");
     caps.cursorRight = StringCapability("cuf");
     caps.cursorLeft = StringCapability("cub");

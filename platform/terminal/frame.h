@@ -17,6 +17,8 @@ struct Capabilities {
     const char* cursorAddress = nullptr;  // cup
     const char* carriageReturn = nullptr;
     const char* cursorDown = nullptr;     // cud1
+    const char* cursorUp = nullptr;       // cuu1
+    const char* cursorBack = nullptr;     // cub1
     const char* columnAddress = nullptr;  // hpa
     const char* cursorRight = nullptr;    // cuf
     const char* cursorLeft = nullptr;     // cub

@@ -34,18 +34,22 @@ struct TerminalKeyboard {
     terminal::KeyDecoder decoder;
     std::deque<KeyEvent> pending;  // decoded and not yet delivered
     volatile sig_atomic_t resized = 0;
+    sigset_t waitMask{};  // the signal mask while a key is waited for: SIGWINCH let in
 };
 TerminalKeyboard Keys;
 
 // SIGWINCH: the size is looked at once the wait it ended returns.
 void OnResize(int) { Keys.resized = 1; }
 
-// Starts following the terminal's size.
+// Starts following the terminal's size. The mask of the key wait is made
+// once: whatever blocks a signal for a while elsewhere puts the mask back.
 void WatchSize() {
     struct sigaction action {};
     action.sa_handler = OnResize;
     sigfillset(&action.sa_mask);
     sigaction(SIGWINCH, &action, nullptr);
+    pthread_sigmask(SIG_SETMASK, nullptr, &Keys.waitMask);
+    sigdelset(&Keys.waitMask, SIGWINCH);
 }
 
 // Waits at most milliseconds (-1: as long as it takes) for input on standard
@@ -53,12 +57,9 @@ void WatchSize() {
 // everywhere but in this wait (see OpenDisplay), so a resize that came while
 // keys were handled ends it at once and none is missed. True when input came.
 bool WaitForInput(int milliseconds, bool wantInput) {
-    sigset_t letIn;
-    pthread_sigmask(SIG_SETMASK, nullptr, &letIn);
-    sigdelset(&letIn, SIGWINCH);
     const timespec limit{milliseconds / 1000, milliseconds % 1000 * 1000000L};
     pollfd input{wantInput ? STDIN_FILENO : -1, POLLIN, 0};
-    if (ppoll(&input, 1, milliseconds < 0 ? nullptr : &limit, &letIn) <= 0) return false;
+    if (ppoll(&input, 1, milliseconds < 0 ? nullptr : &limit, &Keys.waitMask) <= 0) return false;
     return (input.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) !=
            0;  // input, or its end: the read tells
 }
