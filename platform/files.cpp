@@ -7,21 +7,49 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 namespace quire::platform {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // The directory of the running program, or empty when the system does not tell.
 std::string ProgramDirectory() {
-    std::error_code error;
-    fs::path program = fs::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : program.parent_path().string();
+    char program[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof program) return {};
+    std::string_view path(program, static_cast<size_t>(length));
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return std::string(path.substr(0, slash == 0 ? 1 : slash));
+}
+
+// The path made absolute from the current directory and written plainly: no
+// "." or empty steps, a ".." taking the step before it away. The names are
+// not looked up, so a link stays as named.
+std::string PlainAbsolutePath(const std::string& path) {
+    std::string whole = path;
+    if (whole.empty() || whole[0] != '/') {
+        char directory[PATH_MAX];
+        if (getcwd(directory, sizeof directory) == nullptr) return {};
+        whole = std::string(directory) + "/" + whole;
+    }
+    std::string plain;
+    std::string_view rest = whole;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view step = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        if (step.empty() || step == ".") continue;
+        if (step == "..") {
+            plain.resize(plain.rfind('/') == std::string::npos ? 0 : plain.rfind('/'));
+            continue;
+        }
+        plain += '/';
+        plain += step;
+    }
+    return plain.empty() ? "/" : plain;
 }
 
 // True when the path names a regular file (a link is followed).
@@ -54,13 +82,14 @@ std::vector<std::string> HelpFilePlaces() {
 // A place whose path would not fit is passed over, not cut: cut, it would name another file.
 std::string FindRegularFile(const std::vector<std::string>& directories,
                             std::initializer_list<std::string_view> names, size_t maxLength) {
-    std::error_code error;
     for (const std::string& directory : directories)
         for (std::string_view name : names) {
-            fs::path candidate = fs::path(directory) / name;
+            const std::string candidate = directory.empty() || directory.back() == '/'
+                                              ? directory + std::string(name)
+                                              : directory + "/" + std::string(name);
             if (!IsRegularFile(candidate)) continue;
-            std::string found = fs::absolute(candidate, error).lexically_normal().string();
-            if (!error && found.size() <= maxLength) return found;
+            std::string found = PlainAbsolutePath(candidate);
+            if (!found.empty() && found.size() <= maxLength) return found;
         }
     return {};
 }

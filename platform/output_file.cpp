@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 namespace quire::platform {
 
@@ -91,9 +89,10 @@ bool CreateOutputFile(OutputFile& file, const std::string& path) {
     if (S_ISDIR(status.st_mode)) return false;
     if (!S_ISREG(status.st_mode)) return OpenDirect(file);
     if (access(path.c_str(), W_OK) != 0) return false;
-    std::error_code error;
-    file.target = std::filesystem::canonical(path, error).string();  // a link keeps leading to the file
-    if (error) return false;
+    char* target = realpath(path.c_str(), nullptr);  // a link keeps leading to the file
+    if (target == nullptr) return false;
+    file.target = target;
+    std::free(target);
     file.replacing = true;
     file.mode = status.st_mode & 07777;
     if (!OpenTemporary(file)) return false;

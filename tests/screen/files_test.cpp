@@ -24,7 +24,8 @@ class FilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         root = scratch.path;
-        for (const char* directory : {"cwd", "a", "b", "c/HELP.DOC"}) fs::create_directories(root / directory);
+        for (const char* directory : {"cwd", "a", "b", "c/HELP.DOC"})
+            fs::create_directories(root / directory);
         savedDirectory = fs::current_path();
         fs::current_path(root / "cwd");
         const char* path = std::getenv("PATH");
@@ -75,6 +76,7 @@ TEST_F(FilesTest, TheFirstRegularFileOfTheNamesWins) {
         {{"a/Help.Doc", "b/help.doc"}, {"a", "b"}, "b/help.doc"},  // no other spelling
         {{"b/HELP.DOC"}, {"c", "b"}, "b/HELP.DOC"},                // c/HELP.DOC is a directory
         {{"a/HELP.DOC"}, {"../a"}, "a/HELP.DOC"},                  // relative places give absolute paths
+        {{"b/HELP.DOC"}, {"./..//a/../b/."}, "b/HELP.DOC"},        // written plainly
         {{"a/HELP.DOC"}, {".", "missing", "b"}, ""},
     };
     for (const Case& c : cases) {
