@@ -182,6 +182,41 @@ TEST(BindSafety, EveryBadInputIsNamedBeforeItIsReadAndNoneIsReadWhole) {
     }
 }
 
+TEST(BindSafety, ASourceWithinItsSizeIsReadInMemoryOfAFewTimesItsSize) {
+    // 8 MiB sources under 50 MB of address space: kept line by line, Tab by
+    // Tab, cell by cell or quoted whole, each would take many times that.
+    constexpr size_t Size = 8 << 20;
+    const auto repeated = [](const std::string& piece) {
+        std::string text;
+        while (text.size() < Size) text += piece;
+        return text;
+    };
+    const struct {
+        std::string what, source, message;
+    } cases[] = {
+        {"empty lines", std::string(Size, '\n'),
+         "too many lines: 8,388,608, 8,371,808 over the 16,800 allowed"},
+        {"one line of Tabs", std::string(Size, '\t') + "\n",
+         "the line is 67,108,864 characters long after decoding"},
+        {"Info lines", repeated("@info\n"), "too many Info lines: 1,398,102"},
+        {"menu headings", repeated("@menu-heading\n"), "too many menu headings: 599,187"},
+        {"sections", repeated("@section a\nx\n"), "too many section titles: 645,278"},
+        {"a wide picture row", "@picture\n" + std::string(Size, 'a') + "\n@end\n",
+         "the picture row is 8,388,608 characters wide"},
+        {"a directive's name", "@a" + std::string(Size, '\x01') + "\nx\n",
+         "unknown directive \"@a" + repeated("{#1}").substr(0, 38 * 4) + "...\""},
+    };
+    ScratchDirectory dir;
+    for (const auto& c : cases) {
+        WriteFile(dir / "source.txt", c.source);
+        const BinderRun run = RunBinderInShell("ulimit -v 51200 && exec \"$@\"",
+                                               {dir / "source.txt", "--emit-areas", dir / "areas"});
+        EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.err.substr(0, 1000);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err.substr(0, 1000);
+        EXPECT_LT(run.err.size(), 4000u) << c.what;
+    }
+}
+
 TEST(BindSafety, TheSectionMatcherStaysWithinASmallStackOnLinesOfAnyLength) {
     ScratchDirectory dir;
     const struct {

@@ -79,8 +79,9 @@ struct ManuscriptLine {
 struct SourceReader {
     const SourceOptions* options = nullptr;
     BoundSource* result = nullptr;
-    int lineNumber = 0;  // the source line being read
-    std::vector<ManuscriptLine> lines;
+    int lineNumber = 0;                 // the source line being read
+    std::vector<ManuscriptLine> lines;  // at most MaxLines: a source with more cannot bind
+    size_t lineCount = 0;               // the manuscript's lines, also those past MaxLines
     std::vector<int> titleAt, sectionAt, infoAt, headingAt;  // source lines, for the limits
     size_t pendingSections = 0;                              // sections that wait for their first line
     bool untitledSection = false;
@@ -98,6 +99,7 @@ struct SourceReader {
 struct TabColumn {
     size_t column = 0;
     bool hidden = false;  // inside the "[X...]" of a program line
+    size_t dropped = 0;   // bytes past the longest line, counted for the message but not kept
 };
 
 // Records a fault: its message while fewer than ErrorsKept are kept, its count always.
@@ -130,7 +132,10 @@ ItemReader ReadItems(SourceReader& reader, std::string_view line, size_t start) 
 void Advance(TabColumn& at, const std::string& bytes) {
     const auto c = static_cast<uint8_t>(bytes.back());
     if (at.hidden) {
-        if (c == ']') at = {};
+        if (c == ']') {
+            at.hidden = false;
+            at.column = 0;
+        }
     } else if (bytes.size() == 2 && bytes == "[X") {
         at.hidden = true;
     } else if (bytes.size() == 3 && bytes == "-C-") {
@@ -211,17 +216,24 @@ bool ReadLimitedString(SourceReader& reader, std::string_view line, size_t start
 }
 
 // Reads one string of a header list (a menu heading or an Info line) into the
-// list, and notes the source line it came from for the list's limit.
-void AddListedString(SourceReader& reader, std::string_view line, size_t start, int capacity,
+// list while it has room (those past it are only counted), and notes the
+// source line it came from for the list's limit.
+void AddListedString(SourceReader& reader, std::string_view line, size_t start, int capacity, int room,
                      const char* what, std::vector<std::string>& strings, std::vector<int>& givenAt) {
     std::string text;
     ReadLimitedString(reader, line, start, capacity, what, text);
-    strings.push_back(std::move(text));
+    if (strings.size() < static_cast<size_t>(room)) strings.push_back(std::move(text));
     givenAt.push_back(reader.lineNumber);
 }
 
-// Adds one byte to a text line and moves the Tab column past it.
+// Adds one byte to a text line and moves the Tab column past it. A line that
+// is already too long only counts its further bytes, so that no source line
+// of Tabs takes eight times its size in memory.
 void AddTextByte(std::string& bytes, TabColumn& at, uint8_t byte) {
+    if (bytes.size() > MaxDecodedLength) {
+        ++at.dropped;
+        return;
+    }
     bytes += static_cast<char>(byte);
     Advance(at, bytes);
 }
@@ -293,15 +305,15 @@ bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std
                     "a text line cannot begin with " + ByteName(static_cast<uint8_t>(bytes[0])) +
                         ": it would be read as a picture row");
     }
-    if (bytes.starts_with("[X") && bytes.find(']', 2) == std::string::npos)
-        return Fail(reader, 0, "a program line ([X...) needs its closing \"]\"");
-    const size_t decoded = bytes.size() + 7 * tabs;
+    const size_t decoded = bytes.size() + at.dropped + 7 * tabs;
     if (decoded > MaxDecodedLength) {
         return Fail(reader, 0,
                     "the line is " + CountText(decoded) +
                         " characters long after decoding (a kept Tab counts 8), " +
                         OverLimit(decoded, MaxDecodedLength));
     }
+    if (bytes.starts_with("[X") && bytes.find(']', 2) == std::string::npos)
+        return Fail(reader, 0, "a program line ([X...) needs its closing \"]\"");
     return true;
 }
 
@@ -311,8 +323,10 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
         uint8_t attribute, character;
         int count;  // -1: written bare, one cell that may join its like
     };
-    std::vector<Cell> cells;
+    std::vector<Cell> cells;  // while the row is no wider than a line: a wider one is only measured
     uint8_t attribute = reader.pictureAttribute;
+    size_t width = 0;
+    bool repeatable = false, stored = false;  // the last item is a character, and it is in cells
     ItemReader items = ReadItems(reader, line, start);
     SourceItem item;
     std::string error;
@@ -320,7 +334,9 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
     while (NextItem(items, item, error)) {
         switch (item.kind) {
             case ItemKind::Character:
-                cells.push_back({attribute, static_cast<uint8_t>(item.value), -1});
+                repeatable = true;
+                stored = width++ < MaxDecodedLength;
+                if (stored) cells.push_back({attribute, static_cast<uint8_t>(item.value), -1});
                 break;
             case ItemKind::Control:
                 return Fail(reader, item.column,
@@ -339,10 +355,12 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
                 attribute = static_cast<uint8_t>(item.value);
                 break;
             case ItemKind::Count:
-                if (cells.empty() || cells.back().count >= 0)
+                if (!repeatable)
                     return Fail(reader, item.column,
                                 "{*N} repeats the one character before it, and there is none");
-                cells.back().count = static_cast<int>(item.value);
+                repeatable = false;
+                width = width + item.value - 1;  // the character counted one cell
+                if (stored) cells.back().count = static_cast<int>(item.value);
                 break;
             case ItemKind::Unmapped:
             case ItemKind::NotUtf8: good = !IsBadCharacter(reader, item); break;
@@ -352,7 +370,6 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
     if (!good) return false;
     std::vector<encode::ImageRun> runs;
     bool lastBare = false;
-    size_t width = 0;
     for (const Cell& cell : cells) {
         const bool bare = cell.count < 0;
         if (bare && lastBare && runs.back().character == cell.character &&
@@ -362,7 +379,6 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
             runs.push_back({cell.attribute, cell.character, static_cast<uint8_t>(bare ? 1 : cell.count)});
         }
         lastBare = bare;
-        width += bare ? 1 : static_cast<size_t>(cell.count);
     }
     if (width > MaxDecodedLength) {
         return Fail(reader, 0,
@@ -373,10 +389,13 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
     return true;
 }
 
-// Adds a line to the manuscript; the sections waiting for a line begin at it.
+// Adds a line to the manuscript (lines past the limit are only counted, so that
+// no source of many short lines takes memory beyond its size); the sections
+// waiting for a line begin at it.
 void AddManuscriptLine(SourceReader& reader, bool picture, std::string bytes) {
-    reader.lines.push_back({picture, std::move(bytes), reader.lineNumber});
-    const auto number = static_cast<uint16_t>(std::min<size_t>(reader.lines.size(), 0xFFFF));
+    if (++reader.lineCount <= MaxLines)
+        reader.lines.push_back({picture, std::move(bytes), reader.lineNumber});
+    const auto number = static_cast<uint16_t>(std::min<size_t>(reader.lineCount, 0xFFFF));
     auto& sectionLines = reader.result->content.sectionLines;
     std::fill(sectionLines.end() - static_cast<long>(reader.pendingSections), sectionLines.end(), number);
     reader.pendingSections = 0;
@@ -401,7 +420,9 @@ void AddSection(SourceReader& reader, std::string title, bool titled) {
     }
     reader.untitledSection = !titled;
     if (titled) {
-        reader.result->content.sectionTitles.push_back(std::move(title));
+        // Titles past the limit are only counted.
+        if (reader.titleAt.size() < static_cast<size_t>(MaxSectionTitles))
+            reader.result->content.sectionTitles.push_back(std::move(title));
         reader.titleAt.push_back(reader.lineNumber);
     }
     reader.result->content.sectionLines.push_back(0);
@@ -509,8 +530,8 @@ void ReadDirective(SourceReader& reader, std::string_view line) {
                                &content.highlight2Colour, &content.highlight3Colour});
             break;
         case Directive::MenuHeading:
-            AddListedString(reader, line, start, HeadingCapacity, "the menu heading", content.menuHeadings,
-                            reader.headingAt);
+            AddListedString(reader, line, start, HeadingCapacity, MaxMenuHeadings, "the menu heading",
+                            content.menuHeadings, reader.headingAt);
             break;
         case Directive::MenuScheme:
             ReadByteDirective(reader, argument, column, 10, 0xFF, {&content.menuColourScheme});
@@ -526,8 +547,8 @@ void ReadDirective(SourceReader& reader, std::string_view line) {
             break;
         }
         case Directive::Info:
-            AddListedString(reader, line, start, InfoLineCapacity, "the Info line", content.infoLines,
-                            reader.infoAt);
+            AddListedString(reader, line, start, InfoLineCapacity, MaxInfoLines, "the Info line",
+                            content.infoLines, reader.infoAt);
             break;
         case Directive::Output:
             ReadByteDirective(reader, argument, column, 10, MaxOutputPermission, {&content.outputPermission});
@@ -654,10 +675,10 @@ void CheckWholeSource(SourceReader& reader) {
         Fail(reader, 0, "the section that begins here has no line after it");
     }
     const std::string& file = reader.options->fileName;
-    if (reader.lines.empty()) AddError(*reader.result, file + ": the manuscript has no lines");
-    if (reader.lines.size() > static_cast<size_t>(MaxLines)) {
-        AddError(*reader.result, file + ": too many lines: " + CountText(reader.lines.size()) + ", " +
-                                     OverLimit(reader.lines.size(), MaxLines));
+    if (reader.lineCount == 0) AddError(*reader.result, file + ": the manuscript has no lines");
+    if (reader.lineCount > static_cast<size_t>(MaxLines)) {
+        AddError(*reader.result, file + ": too many lines: " + CountText(reader.lineCount) + ", " +
+                                     OverLimit(reader.lineCount, MaxLines));
     }
     CheckCount(reader, reader.titleAt, MaxSectionTitles, "section titles");
     CheckCount(reader, reader.sectionAt, MaxSections, "sections");
