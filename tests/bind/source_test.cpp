@@ -157,6 +157,24 @@ TEST(SourceFormat, SectionsFromAnExpressionTakeTheirTitlesFromItsGroup) {
     ASSERT_EQ(bound.run.exitCode, 0) << bound.run.err;
     EXPECT_EQ(SectionTitle(1), "Chapter 1: The start") << "no group: the whole line";
 
+    // The title is the matched text as the reader sees the line.
+    const struct {
+        std::string line, expression, title;
+    } titles[] = {
+        {"{1}Chapter 3{/1} ends", "^.*Chapter", "Chapter 3 ends"},
+        {"Chapter\t4\fFour~", "^Chapter.*", "Chapter 4 Four"},
+        {"  5. Caf\xC3\xA9", "^  ([0-9]\\..{0,5})", "5. Caf"},  // the match ends inside the é
+        {"6. An \xE2\x80\x94 dash", "^6.*", "6. An - dash"},
+    };
+    for (const auto& c : titles) {
+        bound = BindSource("intro\n" + c.line + "\n", {"--fold", "--sections-from", c.expression});
+        ASSERT_EQ(bound.run.exitCode, 0) << c.line << "\n" << bound.run.err;
+        ASSERT_EQ(SectionTitleCount(), 1) << c.line;
+        EXPECT_EQ(SectionTitle(1), c.title) << c.line;
+        EXPECT_EQ(bound.run.err.find("2 U+2014"), std::string::npos) << "a fold counted twice\n"
+                                                                     << bound.run.err;
+    }
+
     bound = BindSource(source, {"--sections-from", "(unclosed"});
     EXPECT_EQ(bound.run.exitCode, 1);
     EXPECT_NE(bound.run.err.find("is not a regular expression"), std::string::npos) << bound.run.err;

@@ -588,6 +588,28 @@ bool IsDirective(std::string_view line) {
     return line.size() >= 2 && line[0] == '@' && line[1] >= 'a' && line[1] <= 'z';
 }
 
+// The title that --sections-from finds in a text line that binds, from a byte
+// position: the text as the reader sees it, so highlight switches and page
+// marks are left out, a Tab or form feed is a blank, and the part of a
+// character that a match cut through is dropped; without blanks around it.
+std::string MatchedTitle(SourceReader& reader, std::string_view text, size_t start) {
+    FoldCounts counted;  // the line's folds are counted once, as the line itself is read
+    ItemReader items = ReadItemsFrom(text, start, reader.fold ? &counted : nullptr);
+    SourceItem item;
+    std::string error, title;
+    while (NextItem(items, item, error)) {
+        const auto byte = static_cast<uint8_t>(item.value);
+        if (item.kind == ItemKind::Control ||
+            (item.kind == ItemKind::Character && (byte == code::Tab || byte == code::FormFeed)))
+            title += ' ';
+        else if (item.kind == ItemKind::Character && !IsColourCode(byte) && byte != code::PageMark)
+            title += static_cast<char>(byte);
+    }
+    const size_t first = title.find_first_not_of(' ');
+    return first == std::string::npos ? std::string()
+                                      : title.substr(first, title.find_last_not_of(' ') + 1 - first);
+}
+
 // Starts a section at a text line that the --sections-from expression matches.
 // Its title is the expression's first group, or else the whole line, without
 // the blanks around it. The POSIX matcher keeps its state on the heap, so no
@@ -608,10 +630,7 @@ void AddMatchedSection(SourceReader& reader, std::string_view line, size_t start
         first = start + static_cast<size_t>(match[1].rm_so);
         last = start + static_cast<size_t>(match[1].rm_eo);
     }
-    while (first < last && (line[first] == ' ' || line[first] == '\t')) ++first;
-    while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t')) --last;
-    std::string title;
-    if (!ReadString(reader, line.substr(0, last), first, title)) return;
+    const std::string title = MatchedTitle(reader, line.substr(0, last), first);
     if (title.size() > static_cast<size_t>(SectionTitleCapacity)) {
         Fail(reader, 0,
              "the section title that --sections-from finds here is " + CountText(title.size()) +
