@@ -180,29 +180,39 @@ std::string TextLineMeaning(unsigned byte) {
     return {};
 }
 
+// Reads the next item of a line. A number past 255 is a fault of its own, and
+// the line is read on after it, so that every fault of the line is reported.
+bool NextSourceItem(SourceReader& reader, ItemReader& items, SourceItem& item, bool& good) {
+    std::string error;
+    while (!NextItem(items, item, error)) {
+        if (error.empty()) return false;
+        good = Fail(reader, item.column, error);
+        error.clear();
+    }
+    return true;
+}
+
 // Reads a header string (a title, heading or Info line) from a byte position.
 bool ReadString(SourceReader& reader, std::string_view line, size_t start, std::string& bytes) {
     ItemReader items = ReadItems(reader, line, start);
     SourceItem item;
-    std::string error;
     bool good = true;
-    while (NextItem(items, item, error)) {
+    while (NextSourceItem(reader, items, item, good)) {
         if (IsBadCharacter(reader, item)) {
             good = false;
-            continue;
-        }
-        if (item.kind == ItemKind::Control) {
-            return Fail(reader, item.column,
+        } else if (item.kind == ItemKind::Control) {
+            good = Fail(reader, item.column,
                         "control character " + ByteName(item.value) +
                             " in a title, heading or Info line: write {#" + std::to_string(item.value) +
                             "} if that byte is meant");
+        } else if (item.kind != ItemKind::Character) {
+            good =
+                Fail(reader, item.column, "only characters and {#N} can be in a title, heading or Info line");
+        } else {
+            bytes += static_cast<char>(item.value);
         }
-        if (item.kind != ItemKind::Character)
-            return Fail(reader, item.column,
-                        "only characters and {#N} can be in a title, heading or Info line");
-        bytes += static_cast<char>(item.value);
     }
-    return (error.empty() || Fail(reader, item.column, error)) && good;
+    return good;
 }
 
 // Reads a header string and checks it against its capacity.
@@ -253,11 +263,10 @@ void AddTab(SourceReader& reader, std::string& bytes, TabColumn& at, size_t& tab
 bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std::string& bytes) {
     ItemReader items = ReadItems(reader, line, start);
     SourceItem item;
-    std::string error;
     size_t tabs = 0;
     TabColumn at;
     bool good = true;
-    while (NextItem(items, item, error)) {
+    while (NextSourceItem(reader, items, item, good)) {
         switch (item.kind) {
             case ItemKind::HighlightOn:
             case ItemKind::HighlightOff:
@@ -275,9 +284,11 @@ bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std
                 }
                 break;
             case ItemKind::Character:
-                if (item.value == CarriageReturn)
-                    return Fail(reader, item.column,
+                if (item.value == CarriageReturn) {
+                    good = Fail(reader, item.column,
                                 ByteName(item.value) + " is " + TextLineMeaning(item.value));
+                    break;
+                }
                 if (!item.byNumber && !TextLineMeaning(item.value).empty()) {
                     std::string glyph;
                     platform::AppendUtf8(glyph, platform::Cp437Glyphs[item.value]);
@@ -298,7 +309,6 @@ bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std
             case ItemKind::NotUtf8: good = !IsBadCharacter(reader, item); break;
         }
     }
-    if (!error.empty()) return Fail(reader, item.column, error);
     if (!good) return false;
     if (!bytes.empty() && (bytes[0] == code::NulForm || bytes[0] == code::EscForm)) {
         return Fail(reader, 0,
@@ -329,9 +339,8 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
     bool repeatable = false, stored = false;  // the last item is a character, and it is in cells
     ItemReader items = ReadItems(reader, line, start);
     SourceItem item;
-    std::string error;
     bool good = true;
-    while (NextItem(items, item, error)) {
+    while (NextSourceItem(reader, items, item, good)) {
         switch (item.kind) {
             case ItemKind::Character:
                 repeatable = true;
@@ -339,25 +348,29 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
                 if (stored) cells.push_back({attribute, static_cast<uint8_t>(item.value), -1});
                 break;
             case ItemKind::Control:
-                return Fail(reader, item.column,
+                good = Fail(reader, item.column,
                             "control character " + ByteName(item.value) + " in a picture row: write {#" +
                                 std::to_string(item.value) + "} for that byte");
+                break;
             case ItemKind::HighlightOn:
             case ItemKind::HighlightOff:
-                return Fail(reader, item.column,
+                good = Fail(reader, item.column,
                             "highlights do not apply in a picture: colour its cells with {=HH}");
+                break;
             case ItemKind::Attribute:
                 if (reader.pictureForm == ScreenImageForm::Nul) {
-                    return Fail(reader, item.column,
+                    good = Fail(reader, item.column,
                                 "this picture is drawn in the normal colour: give @picture an attribute "
                                 "(such as @picture 07) to colour its cells");
                 }
                 attribute = static_cast<uint8_t>(item.value);
                 break;
             case ItemKind::Count:
-                if (!repeatable)
-                    return Fail(reader, item.column,
+                if (!repeatable) {
+                    good = Fail(reader, item.column,
                                 "{*N} repeats the one character before it, and there is none");
+                    break;
+                }
                 repeatable = false;
                 width = width + item.value - 1;  // the character counted one cell
                 if (stored) cells.back().count = static_cast<int>(item.value);
@@ -366,7 +379,6 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
             case ItemKind::NotUtf8: good = !IsBadCharacter(reader, item); break;
         }
     }
-    if (!error.empty()) return Fail(reader, item.column, error);
     if (!good) return false;
     std::vector<encode::ImageRun> runs;
     bool lastBare = false;
