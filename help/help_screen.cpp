@@ -1,13 +1,16 @@
 // The help screen: the first screenful of HELP.DOC in a frame, each line's
 // label up to its first colon in yellow, until any key gives the page back.
 // HELP.DOC is a DOS text file; on this system a bare line feed ends a line too.
+// Only a regular file is read, and only its first megabyte.
 #include "help/help_screen.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "navigation/info_box.h"
+#include "platform/files.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "viewer/prompts.h"
@@ -18,62 +21,49 @@ namespace quire {
 
 namespace {
 
-constexpr int EndOfFile = 0x1A;  // the DOS end-of-file mark
+constexpr char EndOfFile = 0x1A;  // the DOS end-of-file mark
 constexpr size_t LineCapacity = 255;
+// The most of the file read: far more than a screenful of lines, even with
+// long ones whose rest is skipped.
+constexpr size_t HelpReadLimit = 1 << 20;
 
-// True at the file's end (or a read error) or at its end mark.
-bool AtEnd(std::FILE* file) {
-    int c = std::getc(file);
-    if (c == EOF) return true;
-    std::ungetc(c, file);
-    return c == EndOfFile;
-}
+// True at the text's end or at its end mark.
+bool AtEnd(std::string_view text) { return text.empty() || text.front() == EndOfFile; }
 
-// Reads one line up to its CR (a LF after it is skipped) or a bare LF; the
-// end mark is left unread. Characters past 255 are skipped. False on a read error.
-bool ReadHelpLine(std::FILE* file, std::string& line) {
-    line.clear();
-    for (;;) {
-        int c = std::getc(file);
-        if (c == EOF) return std::ferror(file) == 0;
-        if (c == EndOfFile) {
-            std::ungetc(c, file);
-            return true;
-        }
-        if (c == '\n') return true;
-        if (c == '\r') {
-            int next = std::getc(file);
-            if (next != '\n' && next != EOF) std::ungetc(next, file);
-            return true;
-        }
-        if (line.size() < LineCapacity) line += static_cast<char>(c);
+// Takes one line off the text, up to its CR (a LF after it is skipped) or a
+// bare LF; the end mark is left in place. Characters past 255 are skipped.
+std::string_view NextHelpLine(std::string_view& text) {
+    const size_t end = std::min(text.find_first_of(std::string_view("\r\n\x1A", 3)), text.size());
+    std::string_view line = text.substr(0, std::min(end, LineCapacity));
+    text.remove_prefix(end);
+    if (text.starts_with("\r\n")) {
+        text.remove_prefix(2);
+    } else if (!text.empty() && text.front() != EndOfFile) {
+        text.remove_prefix(1);
     }
+    return line;
 }
 
 // One help line on its row: the label up to the first colon in yellow, the rest
 // in the help foreground.
-void DrawHelpLine(const std::string& line, int row, int fore, int back) {
+void DrawHelpLine(std::string_view line, int row, int fore, int back) {
     int column = 2;
     size_t rest = 0;
     size_t colon = line.find(':');
     if (colon != std::string::npos) {
         rest = colon + 1;
-        WriteAt(column, row, MakeAttribute(colour::Yellow, back), std::string_view(line).substr(0, rest));
+        WriteAt(column, row, MakeAttribute(colour::Yellow, back), line.substr(0, rest));
         column += static_cast<int>(rest);
     }
-    WriteAt(column, row, MakeAttribute(fore, back), std::string_view(line).substr(rest));
+    WriteAt(column, row, MakeAttribute(fore, back), line.substr(rest));
 }
 
-// The lines the help screen can show at most, those of a 255-row screen, read
+// The lines the help screen can show at most, those of a 255-row screen, taken
 // once so that a resize can show more or fewer of them without reading again.
-// A read error ends the reading; the lines read so far stay.
-std::vector<std::string> ReadHelpLines(std::FILE* file) {
+std::vector<std::string> ReadHelpLines(std::string_view text) {
     std::vector<std::string> lines;
-    std::string line;
-    while (static_cast<int>(lines.size()) <= MaxScreenRows - 5 && !AtEnd(file)) {
-        if (!ReadHelpLine(file, line)) break;
-        lines.push_back(line);
-    }
+    while (static_cast<int>(lines.size()) <= MaxScreenRows - 5 && !AtEnd(text))
+        lines.emplace_back(NextHelpLine(text));
     return lines;
 }
 
@@ -99,13 +89,12 @@ void ShowHelp() {
         return;
     }
     ColourPair colours = InfoColours();
-    std::FILE* file = std::fopen(HelpFile.HelpFilePath.c_str(), "rb");
-    if (file == nullptr) {
+    std::string bytes;
+    if (!platform::ReadRegularFile(HelpFile.HelpFilePath, HelpReadLimit, bytes)) {
         ShowMessage(NotFound);
         return;
     }
-    const std::vector<std::string> lines = ReadHelpLines(file);
-    std::fclose(file);
+    const std::vector<std::string> lines = ReadHelpLines(bytes);
     DrawHelpScreen(lines, colours);
     ReadKeyRedrawing([&] { DrawHelpScreen(lines, colours); });
     ShowPageAndBars();

@@ -64,8 +64,8 @@ std::vector<std::string> SplitArguments(std::string_view commandTail) {
 }
 
 // Looks the name (code page 437) up as the line writes it, then in lower case,
-// and runs what it finds. A file found that may not be run counts over a name not found. An
-// empty name starts nothing and leaves ExecResult at 2.
+// and runs what it finds. A file found that may not be run counts over a name
+// not found. An empty name starts nothing and leaves ExecResult at 2.
 void SwapExec(std::string_view programName, std::string_view commandTail, bool) {
     std::string name = platform::LocaleFromCp437(programName);
     platform::FoundProgram found = platform::FindProgram(name);
@@ -85,9 +85,9 @@ void SwapExec(std::string_view programName, std::string_view commandTail, bool) 
 
 // Starts the program at path, with programName (already in the locale's
 // encoding) as its own name, and waits for it; the arguments are code page 437
-// and go to the child in the locale's encoding. The file was there a moment ago, so an ENOENT from the start
-// means that something it needs (a script's interpreter) is missing: it counts as a failure of the start, not
-// as a program not found.
+// and go to the child in the locale's encoding. The file was there a moment
+// ago, so an ENOENT from the start means that something it needs (a script's
+// interpreter) is missing: a failure of the start, not a program not found.
 void RunDirect(const std::string& path, std::string_view programName, std::string_view commandTail) {
     std::vector<std::string> arguments{std::string(programName)};
     for (const std::string& argument : SplitArguments(commandTail))

@@ -1,7 +1,12 @@
-// Looking a file up by name in any case: in the current directory, then in
-// each directory of PATH. Shared by both backends.
+// The help file's places and its look-up by stat, never by listing a
+// directory, and the read that cannot hang on a FIFO or run without end.
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -12,49 +17,74 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// True when a and b are the same name apart from the case of A to Z.
-bool SameNameInAnyCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
+// The directory of the running program, or empty when the system does not tell.
+std::string ProgramDirectory() {
+    std::error_code error;
+    fs::path program = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.parent_path().string();
 }
 
-// The file in directory whose name is name in any case, as an absolute path,
-// or empty. Of several such files the name spelt exactly wins, then the
-// lowest in byte order, so the answer does not hang on the directory's order.
-std::string FindInDirectory(const fs::path& directory, std::string_view name) {
-    std::error_code error;
-    fs::directory_iterator entries(directory, error);
-    if (error) return {};
-    std::string best;
-    for (const fs::directory_entry& entry : entries) {
-        const std::string entryName = entry.path().filename().string();
-        if (!SameNameInAnyCase(entryName, name) || !entry.is_regular_file(error)) continue;
-        if (entryName == name) return fs::absolute(entry.path(), error).lexically_normal().string();
-        if (best.empty() || entryName < best) best = entryName;
-    }
-    if (best.empty()) return {};
-    return fs::absolute(directory / best, error).lexically_normal().string();
+// True when the path names a regular file (a link is followed).
+bool IsRegularFile(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace
 
-// The current directory first, then each directory of PATH in order. An empty
-// entry of PATH names no directory here: it does not stand for the current one.
-std::string FindAlongPath(std::string_view name) {
-    if (std::string found = FindInDirectory(".", name); !found.empty()) return found;
+// An empty entry of PATH names no directory here: it does not stand for the
+// current one, which comes first anyway.
+std::vector<std::string> HelpFilePlaces() {
+    std::vector<std::string> places{"."};
     const char* path = std::getenv("PATH");
     std::string_view rest = path ? path : "";
     while (!rest.empty()) {
         const size_t colon = rest.find(':');
-        const std::string_view directory = rest.substr(0, colon);
+        if (colon != 0) places.emplace_back(rest.substr(0, colon));
         rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-        if (directory.empty()) continue;
-        if (std::string found = FindInDirectory(fs::path(directory), name); !found.empty()) return found;
     }
+    if (std::string program = ProgramDirectory(); !program.empty()) {
+        places.push_back(program);
+        places.push_back(program + "/" QUIRE_DATA_FROM_PROGRAM);
+    }
+    places.push_back(QUIRE_DATA_DIR);
+    return places;
+}
+
+// A place whose path would not fit is passed over, not cut: cut, it would name another file.
+std::string FindRegularFile(const std::vector<std::string>& directories,
+                            std::initializer_list<std::string_view> names, size_t maxLength) {
+    std::error_code error;
+    for (const std::string& directory : directories)
+        for (std::string_view name : names) {
+            fs::path candidate = fs::path(directory) / name;
+            if (!IsRegularFile(candidate)) continue;
+            std::string found = fs::absolute(candidate, error).lexically_normal().string();
+            if (!error && found.size() <= maxLength) return found;
+        }
     return {};
+}
+
+// O_NONBLOCK: a FIFO put where the file was opens at once, and fstat then
+// refuses it; a regular file reads as usual.
+bool ReadRegularFile(const std::string& path, size_t limit, std::string& bytes) {
+    bytes.clear();
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) return false;
+    struct stat status {};
+    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(file);
+        return false;
+    }
+    char buffer[16384];
+    while (bytes.size() < limit) {
+        const ssize_t count = read(file, buffer, std::min(sizeof buffer, limit - bytes.size()));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        bytes.append(buffer, static_cast<size_t>(count));
+    }
+    close(file);
+    return true;
 }
 
 }  // namespace quire::platform

@@ -32,7 +32,8 @@ FoundProgram FindProgram(const std::string& name);
 // Starts the program at path with its arguments (the first its own name),
 // with the viewer's environment and standard streams, and waits for it to end.
 // The viewer ignores SIGINT and SIGQUIT meanwhile; the child gets every signal
-// at its default. Returns 0 when it started, else the errno of the start.
+// at its default; the terminal's foreground process group is the viewer's
+// again afterwards. Returns 0 when it started, else the errno of the start.
 int RunProgram(const std::string& path, const std::vector<std::string>& arguments);
 
 // With the display given back after a child program: shows text centred on

@@ -52,6 +52,27 @@ std::vector<std::string> PathDirectories() {
     return directories;
 }
 
+// Gives the signal the disposition (SIG_IGN or SIG_DFL); returns the one it had.
+struct sigaction SetDisposition(int signal, void (*disposition)(int)) {
+    struct sigaction action {
+    }, previous{};
+    action.sa_handler = disposition;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, &previous);
+    return previous;
+}
+
+// Gives the terminal back to the process group that had it in the
+// foreground before the child: a child that took it for a group of its own
+// (an interactive shell) and died without giving it back would leave the
+// viewer stopped, or cut off, at its next use of the terminal.
+void TakeForegroundBack(pid_t foreground) {
+    if (foreground < 0 || tcgetpgrp(STDIN_FILENO) == foreground) return;
+    const struct sigaction saved = SetDisposition(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, foreground);
+    sigaction(SIGTTOU, &saved, nullptr);
+}
+
 }  // namespace
 
 // The first runnable file of the name along PATH; a file found that may not be
@@ -88,22 +109,24 @@ int RunProgram(const std::string& path, const std::vector<std::string>& argument
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-    struct sigaction ignore {
-    }, savedInterrupt{}, savedQuit{};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &savedInterrupt);
-    sigaction(SIGQUIT, &ignore, &savedQuit);
+    const struct sigaction savedInterrupt = SetDisposition(SIGINT, SIG_IGN);
+    const struct sigaction savedQuit = SetDisposition(SIGQUIT, SIG_IGN);
+    // Ctrl-Z stops the viewer with the child, and both go on together: curses'
+    // own handler would take the terminal back from the child on going on.
+    const struct sigaction savedStop = SetDisposition(SIGTSTP, SIG_DFL);
 
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
     pid_t child = 0;
     const int error = posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ);
     if (error == 0) {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        TakeForegroundBack(foreground);
     }
     sigaction(SIGINT, &savedInterrupt, nullptr);
     sigaction(SIGQUIT, &savedQuit, nullptr);
+    sigaction(SIGTSTP, &savedStop, nullptr);
     posix_spawnattr_destroy(&attributes);
     return error;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string_view>
 
 #include "help/help_screen.h"
 #include "launcher/program_lines.h"
@@ -45,12 +46,39 @@ constexpr uint8_t CtrlPgDnUpCased = UpperCaseKey(keys::CtrlPgDn);    // 56h
 // The run-time's stop when the heap is exhausted.
 void OutOfMemory() { platform::EndProgram(platform::OutOfMemoryExit); }
 
-// The help file's path, in the current directory or along PATH. A path longer
-// than the 80 characters it may hold would name another file when cut, so such
-// a help file counts as not found.
+// The help file's path: HELP.DOC, or help.doc, in the first of its places
+// that holds one whose path fits the 80 characters HelpFilePath may hold.
 std::string FindHelpFile() {
-    std::string path = platform::FindAlongPath("HELP.DOC");
-    return path.size() <= HelpPathCapacity ? path : std::string();
+    return platform::FindRegularFile(platform::HelpFilePlaces(), {"HELP.DOC", "help.doc"}, HelpPathCapacity);
+}
+
+// What --help shows on standard output.
+constexpr std::string_view Usage[] = {
+    "Usage: quire [SCHEME]",
+    "Shows the manuscript bound into this program full-screen on the terminal.",
+    "",
+    "  SCHEME         a colour scheme from 0 to 18 instead of the author's",
+    "  -h, --help     show this help and end",
+    "  -V, --version  show the version and end",
+    "",
+    "Keys: arrows, PgUp, PgDn, Home and End to read, M the sections, F and R to",
+    "find, I the Info box, H or F1 the help, Q to end.",
+};
+
+// Answers --help and --version (and -h, -V) given alone, which need no
+// terminal. True when it did; any other parameter is a colour scheme's.
+bool AnsweredAsOption(const std::vector<std::string>& parameters) {
+    if (parameters.size() != 1) return false;
+    const std::string& option = parameters.front();
+    if (option == "--help" || option == "-h") {
+        for (std::string_view line : Usage) platform::WriteConsoleLine(line);
+        return true;
+    }
+    if (option == "--version" || option == "-V") {
+        platform::WriteConsoleLine("quire " QUIRE_VERSION);
+        return true;
+    }
+    return false;
 }
 
 // The action of an extended key, by its up-cased scan code; other codes do nothing.
@@ -123,6 +151,7 @@ void DispatchPlainKey(uint8_t code) {
 int RunViewer(int argc, char** argv) {
     Display.Parameters.assign(argv + std::min(argc, 1), argv + argc);  // argc is 0 when run without a name
     std::set_new_handler(OutOfMemory);
+    if (AnsweredAsOption(Display.Parameters)) return 0;
     std::string error;
     if (!platform::OpenDisplay(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

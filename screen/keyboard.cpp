@@ -135,9 +135,11 @@ void InitKeyboard() { Keyboard.MonochromeDisplay = GetVideoMode() == 7; }
 
 // Shows the screen, waits for one key and returns its code; ExtendedKey tells
 // whether the code is the scan code of a function or cursor key. A resize
-// comes as keys::Resize, the grid already at the display's new height.
+// comes as keys::Resize, the grid already at the display's new height. While
+// keys typed ahead wait, the screen is shown only once they are done: a flood
+// of keys costs no frame for each.
 uint8_t ReadCommandKey() {
-    PresentScreen();
+    if (!platform::KeyWaiting()) PresentScreen();
     const platform::KeyEvent key = platform::WaitForKey();
     Keyboard.ExtendedKey = key.extended;
     if (IsResize(key.code)) ResizeGrid(platform::DisplayRows());

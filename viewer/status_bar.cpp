@@ -85,9 +85,10 @@ void ShowPosition() {
 }
 
 // Centres the title of section k between the limits on the title row, after
-// blanking what an older, longer title left there. A title too wide for the
-// limits is cut to end before the right limit, as every title that fits does:
-// it never runs into the hint, and no character of it outlives a later title.
+// blanking what an older, longer title left there, up to the right limit
+// itself. A title as wide as the limits fills them; a wider one is cut at the
+// right limit, so that it never runs into the hint and no character of it
+// outlives a later title.
 void ShowSectionName(int k, int left, int right) {
     std::string name(SectionTitle(k));
     TrimRight(name);
@@ -96,9 +97,9 @@ void ShowSectionName(int k, int left, int right) {
     while (length + left >= right - 1 && left > std::max(12, t + 2)) --left;
     int x = left + (right - left) / 2 - length / 2;
     WriteGap(t + 1, x - t - 1);
-    WriteGap(x + length, right - (x + length));
+    WriteGap(x + length, right + 1 - (x + length));
     std::string text = std::string(SectionSign) + name;
-    text.resize(std::min<size_t>(text.size(), std::max(right - left, 0)));
+    text.resize(std::min<size_t>(text.size(), std::max(right - left + 1, 0)));
     CentreOnRow(left, right, 1, Colours.StatusColour, text);
 }
 

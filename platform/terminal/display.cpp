@@ -220,7 +220,7 @@ bool StartCurses(std::string& error) {
     noecho();
     nonl();
     keypad(stdscr, TRUE);
-    set_escdelay(25);
+    typeahead(-1);  // keys are read elsewhere: a present is never cut short by waiting input
     const char* noColour = std::getenv("NO_COLOR");
     if (has_colors() && (noColour == nullptr || *noColour == '\0')) {
         start_color();
@@ -228,7 +228,16 @@ bool StartCurses(std::string& error) {
     }
     Terminal.rows = std::min(LINES, MaximumRows);
     terminal::LookUpKeyCodes();
+    terminal::PrepareRestore();
     return true;
+}
+
+// Gives curses the size the terminal tells now (keys are read without curses,
+// which so never sees a resize itself).
+void TakeTerminalSize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row != 0 && size.ws_col != 0)
+        resize_term(size.ws_row, size.ws_col);
 }
 
 // Holds SIGWINCH off while the viewer has the terminal: the keyboard lets it
@@ -255,9 +264,7 @@ bool OpenDisplay(std::string& error) {
     } else {
         // Back from a child program: whatever it left goes, and the terminal
         // may have changed its size meanwhile.
-        winsize size{};
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row != 0 && size.ws_col != 0)
-            resize_term(size.ws_row, size.ws_col);
+        TakeTerminalSize();
         Terminal.rows = std::min(LINES, MaximumRows);
         clearok(curscr, TRUE);
     }
@@ -327,6 +334,7 @@ namespace quire::terminal {
 // must be while it is too small.
 bool FollowTerminalSize() {
     using platform::Terminal;
+    platform::TakeTerminalSize();
     clearok(curscr, TRUE);
     if (COLS < platform::Columns || LINES < platform::MinimumRows) {
         constexpr std::string_view Needed = "The terminal must be at least 80x24";

@@ -1,12 +1,11 @@
-// The mapping from curses key events to PC key codes: plain characters, the
-// function and cursor keys by table, and the Alt forms of the letters.
-#define NCURSES_WIDECHAR 1
+// The decoder from terminal bytes to PC key codes: escape sequences matched
+// against the terminal's keys, unknown control sequences passed over, Esc then
+// a letter as Alt, UTF-8 characters as their code page 437 bytes.
 #include "platform/terminal/key_decode.h"
 
 #include <curses.h>
 
-#include <cstdint>
-#include <string_view>
+#include <optional>
 
 #include "platform/cp437.h"
 
@@ -14,29 +13,61 @@ namespace quire::terminal {
 
 namespace {
 
-struct KeyRow {
-    int curses;
-    uint8_t scan;
+using platform::KeyEvent;
+
+// The event of a function or cursor key, by its scan code.
+constexpr KeyEvent Extended(uint8_t scan) { return {scan, true}; }
+
+// The event of a plain key, by its character code.
+constexpr KeyEvent Plain(uint8_t code) { return {code, false}; }
+
+// A terminfo key capability and the PC key it stands for. A shifted cursor key
+// gives the scan code of the plain one, as on the PC.
+struct CapabilityKey {
+    const char* name;
+    KeyEvent key;
+};
+constexpr CapabilityKey CapabilityKeys[] = {
+    {"kcuu1", Extended(keys::Up)},
+    {"kcud1", Extended(keys::Down)},
+    {"kcub1", Extended(keys::Left)},
+    {"kcuf1", Extended(keys::Right)},
+    {"khome", Extended(keys::Home)},
+    {"kend", Extended(keys::End)},
+    {"kpp", Extended(keys::PgUp)},
+    {"knp", Extended(keys::PgDn)},
+    {"kich1", Extended(keys::Ins)},
+    {"kdch1", Extended(keys::Del)},
+    {"kcbt", Extended(keys::ShiftTab)},
+    {"ka1", Extended(keys::Home)},
+    {"ka3", Extended(keys::PgUp)},
+    {"kc1", Extended(keys::End)},
+    {"kc3", Extended(keys::PgDn)},
+    {"kent", Plain(keys::Enter)},
+    {"kHOM", Extended(keys::Home)},
+    {"kri", Extended(keys::Up)},
+    {"kPRV", Extended(keys::PgUp)},
+    {"kLFT", Extended(keys::Left)},
+    {"kRIT", Extended(keys::Right)},
+    {"kEND", Extended(keys::End)},
+    {"kind", Extended(keys::Down)},
+    {"kNXT", Extended(keys::PgDn)},
+    {"kIC", Extended(keys::Ins)},
+    {"kDC", Extended(keys::Del)},
+    {"kLFT5", Extended(keys::CtrlLeft)},
+    {"kRIT5", Extended(keys::CtrlRight)},
+    {"kEND5", Extended(keys::CtrlEnd)},
+    {"kNXT5", Extended(keys::CtrlPgDn)},
+    {"kHOM5", Extended(keys::CtrlHome)},
+    {"kPRV5", Extended(keys::CtrlPgUp)},
+    {"kf11", Extended(0x85)},
+    {"kf12", Extended(0x86)},
 };
 
-// Function and cursor keys with fixed curses codes. A shifted cursor key gives
-// the scan code of the plain one, as on the PC.
-constexpr KeyRow FixedKeys[] = {
-    {KEY_HOME, keys::Home},  {KEY_UP, keys::Up},         {KEY_PPAGE, keys::PgUp},
-    {KEY_LEFT, keys::Left},  {KEY_RIGHT, keys::Right},   {KEY_END, keys::End},
-    {KEY_DOWN, keys::Down},  {KEY_NPAGE, keys::PgDn},    {KEY_IC, keys::Ins},
-    {KEY_DC, keys::Del},     {KEY_BTAB, keys::ShiftTab}, {KEY_A1, keys::Home},
-    {KEY_A3, keys::PgUp},    {KEY_C1, keys::End},        {KEY_C3, keys::PgDn},
-    {KEY_SHOME, keys::Home}, {KEY_SR, keys::Up},         {KEY_SPREVIOUS, keys::PgUp},
-    {KEY_SLEFT, keys::Left}, {KEY_SRIGHT, keys::Right},  {KEY_SEND, keys::End},
-    {KEY_SF, keys::Down},    {KEY_SNEXT, keys::PgDn},    {KEY_SIC, keys::Ins},
-    {KEY_SDC, keys::Del},    {KEY_F(11), 0x85},          {KEY_F(12), 0x86},
-};
-
-// The ten function keys alone and with a modifier: the first curses number of
-// the group (xterm's numbering) and the scan code of its F1.
+// The ten function keys alone and with a modifier: the terminfo number of the
+// group's F1 (xterm's numbering) and its PC scan code.
 struct FunctionGroup {
-    int firstCurses;
+    int firstNumber;
     uint8_t firstScan;
 };
 constexpr FunctionGroup FunctionGroups[] = {
@@ -46,6 +77,40 @@ constexpr FunctionGroup FunctionGroups[] = {
     {49, 0x68},     // Alt-F1..F10
 };
 
+// What terminals send for these keys under a TERM that names other sequences
+// or none (xterm inside tmux, keypad mode on or off).
+struct CommonSequence {
+    const char* bytes;
+    KeyEvent key;
+};
+constexpr CommonSequence CommonSequences[] = {
+    {"\033[A", Extended(keys::Up)},        {"\033OA", Extended(keys::Up)},
+    {"\033[B", Extended(keys::Down)},      {"\033OB", Extended(keys::Down)},
+    {"\033[C", Extended(keys::Right)},     {"\033OC", Extended(keys::Right)},
+    {"\033[D", Extended(keys::Left)},      {"\033OD", Extended(keys::Left)},
+    {"\033[1~", Extended(keys::Home)},     {"\033[7~", Extended(keys::Home)},
+    {"\033[H", Extended(keys::Home)},      {"\033OH", Extended(keys::Home)},
+    {"\033[4~", Extended(keys::End)},      {"\033[8~", Extended(keys::End)},
+    {"\033[F", Extended(keys::End)},       {"\033OF", Extended(keys::End)},
+    {"\033[2~", Extended(keys::Ins)},      {"\033[3~", Extended(keys::Del)},
+    {"\033[5~", Extended(keys::PgUp)},     {"\033[6~", Extended(keys::PgDn)},
+    {"\033[Z", Extended(keys::ShiftTab)},  {"\033OP", Extended(keys::F1)},
+    {"\033OQ", Extended(keys::F1 + 1)},    {"\033OR", Extended(keys::F1 + 2)},
+    {"\033OS", Extended(keys::F1 + 3)},    {"\033[11~", Extended(keys::F1)},
+    {"\033[12~", Extended(keys::F1 + 1)},  {"\033[13~", Extended(keys::F1 + 2)},
+    {"\033[14~", Extended(keys::F1 + 3)},  {"\033[15~", Extended(keys::F1 + 4)},
+    {"\033[17~", Extended(keys::F1 + 5)},  {"\033[18~", Extended(keys::F1 + 6)},
+    {"\033[19~", Extended(keys::F1 + 7)},  {"\033[20~", Extended(keys::F1 + 8)},
+    {"\033[21~", Extended(keys::F10)},     {"\033[23~", Extended(0x85)},
+    {"\033[24~", Extended(0x86)},          {"\033[1;5D", Extended(keys::CtrlLeft)},
+    {"\033Od", Extended(keys::CtrlLeft)},  {"\033[1;5C", Extended(keys::CtrlRight)},
+    {"\033Oc", Extended(keys::CtrlRight)}, {"\033[1;5F", Extended(keys::CtrlEnd)},
+    {"\033[8^", Extended(keys::CtrlEnd)},  {"\033[6;5~", Extended(keys::CtrlPgDn)},
+    {"\033[6^", Extended(keys::CtrlPgDn)}, {"\033[1;5H", Extended(keys::CtrlHome)},
+    {"\033[7^", Extended(keys::CtrlHome)}, {"\033[5;5~", Extended(keys::CtrlPgUp)},
+    {"\033[5^", Extended(keys::CtrlPgUp)},
+};
+
 // The letters in the order of their PC scan codes, by keyboard row.
 struct LetterRow {
     std::string_view letters;
@@ -53,69 +118,230 @@ struct LetterRow {
 };
 constexpr LetterRow LetterRows[] = {{"QWERTYUIOP", 0x10}, {"ASDFGHJKL", 0x1E}, {"ZXCVBNM", 0x2C}};
 
-// The event of a function or cursor key, by its scan code.
-constexpr platform::KeyEvent Extended(uint8_t scan) { return {scan, true}; }
+enum class Match { None, Start, Whole };
 
-// The event of a plain key, by its character code.
-constexpr platform::KeyEvent Plain(uint8_t code) { return {code, false}; }
+// Adds the key of a terminfo capability the description has.
+void AddCapability(KeySequences& sequences, const char* name, KeyEvent key) {
+    const char* value = tigetstr(name);
+    if (value != nullptr && value != reinterpret_cast<char*>(-1)) AddKeySequence(sequences, value, key);
+}
 
-// The PC key of a curses function-key code.
-std::optional<platform::KeyEvent> FunctionKey(int code, const RuntimeKeyCodes& codes) {
-    if (code == KEY_BACKSPACE) return Plain(keys::Backspace);
-    if (code == KEY_ENTER) return Plain(keys::Enter);
-    for (const KeyRow& row : FixedKeys)
-        if (row.curses == code) return Extended(row.scan);
-    for (const FunctionGroup& group : FunctionGroups) {
-        int n = code - KEY_F(group.firstCurses);
-        if (n >= 0 && n < 10) return Extended(static_cast<uint8_t>(group.firstScan + n));
+// How the held bytes stand to the known sequences: one of them whole (its key
+// in key), the start of one or more, or neither.
+Match MatchHeld(const KeyDecoder& decoder, const KeySequences& sequences, KeyEvent& key) {
+    std::string_view held(reinterpret_cast<const char*>(decoder.held.data()), decoder.heldLength);
+    Match match = Match::None;
+    for (const KeySequence& sequence : sequences.entries) {
+        if (sequence.bytes == held) {
+            key = sequence.key;
+            return Match::Whole;
+        }
+        if (sequence.bytes.starts_with(held)) match = Match::Start;
     }
-    const KeyRow runtimeKeys[] = {
-        {codes.ctrlLeft, keys::CtrlLeft}, {codes.ctrlRight, keys::CtrlRight},
-        {codes.ctrlEnd, keys::CtrlEnd},   {codes.ctrlPgDn, keys::CtrlPgDn},
-        {codes.ctrlHome, keys::CtrlHome}, {codes.ctrlPgUp, keys::CtrlPgUp},
-    };
-    for (const KeyRow& row : runtimeKeys)
-        if (row.curses != 0 && row.curses == code) return Extended(row.scan);
-    return std::nullopt;
+    return match;
 }
 
-// The PC key of a typed character: ASCII and control codes as they are (DEL as
-// Backspace), anything else as its code page 437 byte when it has one.
-std::optional<platform::KeyEvent> CharacterKey(int character) {
-    if (character == 0) return std::nullopt;
-    if (character == 0x7F) return Plain(keys::Backspace);
-    if (character < 0x7F) return Plain(static_cast<uint8_t>(character));
-    int byte = platform::Cp437FromUnicode(static_cast<char32_t>(character));
-    if (byte < 0) return std::nullopt;
-    return Plain(static_cast<uint8_t>(byte));
+// Holds this one byte as the start of something longer.
+void Hold(KeyDecoder& decoder, uint8_t byte, size_t continuations) {
+    decoder.held[0] = byte;
+    decoder.heldLength = 1;
+    decoder.continuationsNeeded = continuations;
 }
 
-}  // namespace
-
-// A function-key code through the tables, a character as itself or its byte.
-std::optional<platform::KeyEvent> KeyFromCurses(const CursesKey& event, const RuntimeKeyCodes& codes) {
-    return event.isKeyCode ? FunctionKey(event.value, codes) : CharacterKey(event.value);
+// Lets go of whatever is held.
+void Release(KeyDecoder& decoder) {
+    decoder.heldLength = 0;
+    decoder.continuationsNeeded = 0;
 }
 
-// "[" (a control sequence) or "O" (a single shift three, as the keypad sends).
-bool OpensSequence(const platform::KeyEvent& follower) {
-    return !follower.extended && (follower.code == '[' || follower.code == 'O');
+// A parameter (30h-3Fh) or intermediate (20h-2Fh) byte of a control sequence.
+bool InsideSequence(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
+
+// A final byte of a control sequence.
+bool EndsSequence(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// How many continuation bytes follow a UTF-8 lead byte; 0 for a byte that
+// begins no character of more than one byte.
+size_t ContinuationsAfter(uint8_t lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 1;
+    if (lead >= 0xE0 && lead <= 0xEF) return 2;
+    if (lead >= 0xF0 && lead <= 0xF4) return 3;
+    return 0;
 }
 
-// Parameter bytes 30h-3Fh and intermediate bytes 20h-2Fh go on; anything else ends.
-bool EndsSequence(const CursesKey& event) {
-    return event.isKeyCode || event.value < 0x20 || event.value > 0x3F;
+// True when the byte may follow the held ones in a UTF-8 character: overlong
+// forms, surrogates and points above 10FFFFh are ruled out at their second byte.
+bool Continues(const KeyDecoder& decoder, uint8_t byte) {
+    if ((byte & 0xC0) != 0x80) return false;
+    if (decoder.heldLength > 1) return true;
+    switch (decoder.held[0]) {
+        case 0xE0: return byte >= 0xA0;
+        case 0xED: return byte < 0xA0;
+        case 0xF0: return byte >= 0x90;
+        case 0xF4: return byte < 0x90;
+        default: return true;
+    }
+}
+
+// The code point of the held, complete UTF-8 character.
+char32_t HeldCodePoint(const KeyDecoder& decoder) {
+    char32_t point = decoder.held[0] & (0x7F >> decoder.heldLength);
+    for (size_t i = 1; i < decoder.heldLength; ++i) point = point << 6 | (decoder.held[i] & 0x3F);
+    return point;
 }
 
 // A letter, either case, to its Alt scan code by its place on the keyboard.
-std::optional<platform::KeyEvent> AltKey(const platform::KeyEvent& follower) {
-    if (follower.extended) return std::nullopt;
-    uint8_t letter = UpperCaseKey(follower.code);
+std::optional<KeyEvent> AltKey(uint8_t byte) {
+    uint8_t letter = UpperCaseKey(byte);
     for (const LetterRow& row : LetterRows) {
         size_t at = row.letters.find(static_cast<char>(letter));
         if (at != std::string_view::npos) return Extended(static_cast<uint8_t>(row.firstScan + at));
     }
     return std::nullopt;
+}
+
+// A byte with nothing held: an ASCII key as itself (DEL as Backspace, NUL as
+// none), Esc or a UTF-8 lead byte held for what follows. Any other byte above
+// 7Fh is no character (a Latin-1 terminal's "é", a stray continuation) and is
+// dropped: read as code page 437 it would be another letter.
+void DecodeFresh(KeyDecoder& decoder, uint8_t byte, std::deque<KeyEvent>& keys) {
+    if (byte == keys::Esc) {
+        Hold(decoder, byte, 0);
+    } else if (byte == 0x7F) {
+        keys.push_back(Plain(keys::Backspace));
+    } else if (byte < 0x80) {
+        if (byte != 0) keys.push_back(Plain(byte));
+    } else if (size_t continuations = ContinuationsAfter(byte); continuations > 0) {
+        Hold(decoder, byte, continuations);
+    } else {
+        decoder.droppedCharacter = true;
+    }
+}
+
+// A byte inside a held UTF-8 character. The character ends as its code page
+// 437 byte when it has one in 80h..FEh (ASCII comes as single bytes, and the
+// pictures of 01h-1Fh would be control keys); a broken one is dropped and the
+// byte that broke it read afresh. What is dropped is noted, for the bell.
+void DecodeContinuation(KeyDecoder& decoder, uint8_t byte, std::deque<KeyEvent>& keys) {
+    if (!Continues(decoder, byte)) {
+        Release(decoder);
+        decoder.droppedCharacter = true;
+        DecodeFresh(decoder, byte, keys);
+        return;
+    }
+    decoder.held[decoder.heldLength++] = byte;
+    if (--decoder.continuationsNeeded > 0) return;
+    int code = platform::Cp437FromUnicode(HeldCodePoint(decoder));
+    if (code >= 0x80 && code <= 0xFE) {
+        keys.push_back(Plain(static_cast<uint8_t>(code)));
+    } else {
+        decoder.droppedCharacter = true;
+    }
+    Release(decoder);
+}
+
+// Esc and one byte that no key continues: the byte's Alt key, or else Esc
+// followed by the byte read afresh.
+void EscThen(KeyDecoder& decoder, uint8_t byte, std::deque<KeyEvent>& keys) {
+    Release(decoder);
+    if (std::optional<KeyEvent> alt = AltKey(byte)) {
+        keys.push_back(*alt);
+        return;
+    }
+    keys.push_back(Plain(keys::Esc));
+    DecodeFresh(decoder, byte, keys);
+}
+
+// A byte after a held Esc and what followed it. A sequence that no key has is
+// passed over whole, up to its final byte, so that its bytes never act as Esc
+// and letters; a byte that cannot stand in it ends it and is read afresh.
+void DecodeEscaped(KeyDecoder& decoder, const KeySequences& sequences, uint8_t byte,
+                   std::deque<KeyEvent>& keys) {
+    decoder.held[decoder.heldLength++] = byte;
+    KeyEvent key;
+    Match match = MatchHeld(decoder, sequences, key);
+    if (match == Match::Whole) {
+        keys.push_back(key);
+        Release(decoder);
+        return;
+    }
+    if (match == Match::Start && decoder.heldLength < HeldCapacity) return;
+    const bool introducerOnly = decoder.heldLength == 2;  // Esc and this byte
+    Release(decoder);
+    if (introducerOnly) {
+        if (byte == '[' || byte == 'O') {
+            decoder.skipping = true;  // a control sequence or single shift that no key begins with
+        } else {
+            EscThen(decoder, byte, keys);
+        }
+    } else if (InsideSequence(byte)) {
+        decoder.skipping = true;
+    } else if (!EndsSequence(byte)) {
+        DecodeFresh(decoder, byte, keys);
+    }
+}
+
+// A byte inside an unknown control sequence.
+void DecodeSkipped(KeyDecoder& decoder, uint8_t byte, std::deque<KeyEvent>& keys) {
+    if (InsideSequence(byte)) return;
+    decoder.skipping = false;
+    if (!EndsSequence(byte)) DecodeFresh(decoder, byte, keys);
+}
+
+}  // namespace
+
+// The first sequence of a key stays: a later one alike would never be reached.
+void AddKeySequence(KeySequences& sequences, std::string_view bytes, KeyEvent key) {
+    if (bytes.size() < 2 || bytes[0] != '\033' || bytes.size() >= HeldCapacity) return;
+    for (const KeySequence& sequence : sequences.entries)
+        if (sequence.bytes == bytes) return;
+    sequences.entries.push_back({std::string(bytes), key});
+}
+
+// The description's own keys first, so that they win over the common ones.
+KeySequences TerminalKeySequences() {
+    KeySequences sequences;
+    for (const CapabilityKey& capability : CapabilityKeys)
+        AddCapability(sequences, capability.name, capability.key);
+    for (const FunctionGroup& group : FunctionGroups)
+        for (int n = 0; n < 10; ++n)
+            AddCapability(sequences, ("kf" + std::to_string(group.firstNumber + n)).c_str(),
+                          Extended(static_cast<uint8_t>(group.firstScan + n)));
+    for (const CommonSequence& common : CommonSequences) AddKeySequence(sequences, common.bytes, common.key);
+    return sequences;
+}
+
+// One byte at a time, by what is held: no recursion, nothing kept beyond the held bytes.
+void DecodeBytes(KeyDecoder& decoder, const KeySequences& sequences, std::span<const uint8_t> bytes,
+                 std::deque<KeyEvent>& keys) {
+    for (uint8_t byte : bytes) {
+        if (decoder.skipping) {
+            DecodeSkipped(decoder, byte, keys);
+        } else if (decoder.continuationsNeeded > 0) {
+            DecodeContinuation(decoder, byte, keys);
+        } else if (decoder.heldLength > 0) {
+            DecodeEscaped(decoder, sequences, byte, keys);
+        } else {
+            DecodeFresh(decoder, byte, keys);
+        }
+    }
+}
+
+// Held bytes, or the place inside a sequence being passed over.
+bool HoldsBytes(const KeyDecoder& decoder) { return decoder.heldLength > 0 || decoder.skipping; }
+
+// The Esc delay passed: what is held means what it can on its own.
+void EndHeldBytes(KeyDecoder& decoder, std::deque<KeyEvent>& keys) {
+    const bool escaped = !decoder.skipping && decoder.continuationsNeeded == 0;
+    const size_t length = decoder.heldLength;
+    if (decoder.continuationsNeeded > 0) decoder.droppedCharacter = true;
+    decoder.skipping = false;
+    Release(decoder);
+    if (escaped && length == 1) {
+        keys.push_back(Plain(keys::Esc));
+    } else if (escaped && length == 2) {
+        EscThen(decoder, decoder.held[1], keys);
+    }
 }
 
 }  // namespace quire::terminal

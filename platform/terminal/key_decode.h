@@ -1,40 +1,65 @@
-// How the events of curses' get_wch become PC key codes: a pure mapping with no
-// terminal behind it, so that it can be checked with a table. The reading of
-// the keys and the lookup of the run-time codes live in keyboard.cpp.
+// How the bytes a terminal sends become PC key codes: a pure decoder over the
+// byte sequences of the terminal's keys, with no terminal behind it, so that a
+// table of byte strings can check it. The reading itself lives in keyboard.cpp.
 #pragma once
-#include <optional>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/keyboard.h"
 
 namespace quire::terminal {
 
-// The curses codes of the keys whose codes terminfo assigns at run time (kLFT5
-// and its kin), or 0 for a key the terminal does not have.
-struct RuntimeKeyCodes {
-    int ctrlLeft = 0, ctrlRight = 0, ctrlEnd = 0, ctrlPgDn = 0, ctrlHome = 0, ctrlPgUp = 0;
+// One key's byte sequence (it begins with Esc) and the PC key it stands for.
+struct KeySequence {
+    std::string bytes;
+    platform::KeyEvent key;
 };
 
-// One event of get_wch: a function-key code (KEY_CODE_YES) or a character.
-struct CursesKey {
-    bool isKeyCode = false;
-    int value = 0;
+// The sequences the decoder knows; of two alike, the first added wins.
+struct KeySequences {
+    std::vector<KeySequence> entries;
 };
 
-// The PC key of one event, or nothing for an event without one (an unknown
-// function key, a character code page 437 lacks, KEY_RESIZE).
-std::optional<platform::KeyEvent> KeyFromCurses(const CursesKey& event, const RuntimeKeyCodes& codes);
+// The most bytes the decoder holds at a time: longer than any key's sequence.
+inline constexpr size_t HeldCapacity = 32;
 
-// True when the key that came at once after an Esc opens a terminal's escape
-// sequence ("[" or "O"): curses gives back, byte by byte, the sequences of keys
-// its terminal description lacks (Shift-F2 under TERM=screen).
-bool OpensSequence(const platform::KeyEvent& follower);
+// What the decoder holds between two reads: the start of an escape sequence or
+// of a UTF-8 character, or the place inside an unknown control sequence whose
+// bytes are passed over up to its final byte.
+struct KeyDecoder {
+    std::array<uint8_t, HeldCapacity> held{};
+    size_t heldLength = 0;
+    size_t continuationsNeeded = 0;  // UTF-8 bytes still to come for the held character
+    bool skipping = false;           // inside an unknown control sequence
+    bool droppedCharacter = false;   // a typed character was dropped: set here, cleared by the reader
+};
 
-// True when an event inside such a sequence ends it: its final byte, or
-// anything that cannot stand between the introducer and the final byte.
-bool EndsSequence(const CursesKey& event);
+// Adds the sequence of a key, unless it is empty, does not begin with Esc, is
+// too long to hold, or is known already.
+void AddKeySequence(KeySequences& sequences, std::string_view bytes, platform::KeyEvent key);
 
-// The Alt form of the key that came at once after an Esc (Esc then a letter is
-// how a terminal sends Alt+letter), or nothing when the key has no Alt form.
-std::optional<platform::KeyEvent> AltKey(const platform::KeyEvent& follower);
+// The keys of the terminal description in use (terminfo, set up beforehand),
+// then the sequences common terminals send for the same keys when the
+// description names other ones or lacks them.
+KeySequences TerminalKeySequences();
+
+// Decodes bytes, appending the keys they complete. Bytes that a later byte may
+// complete stay held; memory and stack stay bounded for any input.
+void DecodeBytes(KeyDecoder& decoder, const KeySequences& sequences, std::span<const uint8_t> bytes,
+                 std::deque<platform::KeyEvent>& keys);
+
+// True when bytes are held: the reader waits the Esc delay for more.
+bool HoldsBytes(const KeyDecoder& decoder);
+
+// Nothing more came within the Esc delay: a held Esc is the Esc key, Esc and
+// one byte the Alt form of that byte (or Esc and the byte), and the held start
+// of a longer sequence or of a character is dropped.
+void EndHeldBytes(KeyDecoder& decoder, std::deque<platform::KeyEvent>& keys);
 
 }  // namespace quire::terminal

@@ -1,20 +1,19 @@
-// Reading keys from the terminal: a blocking get_wch (no processor use while
-// no key comes), the Esc-then-letter form of Alt, the keys read ahead by the
-// zero-time test, and the key codes that differ from terminal to terminal.
-#define NCURSES_WIDECHAR 1
+// Reading keys from the terminal: read(2) and poll on standard input (no
+// processor use while no key comes), the bytes decoded by key_decode, the Esc
+// delay, changes of the terminal's size as keys::Resize, and the hold while
+// the terminal is smaller than the viewer needs.
 #include "platform/keyboard.h"
 
-#include <curses.h>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <deque>
-#include <optional>
+#include <thread>
 
 #include "platform/display.h"
 #include "platform/process.h"
@@ -25,200 +24,138 @@ namespace quire::platform {
 
 namespace {
 
+constexpr int EscDelayMs = 25;  // a lone Esc is answered this soon
+constexpr size_t ReadSize = 4096;
+// Keys kept while the terminal is too small; beyond them the bytes wait in the terminal.
+constexpr size_t HeldKeysCapacity = 4 * ReadSize;
+
 struct TerminalKeyboard {
-    terminal::RuntimeKeyCodes codes;
-    std::deque<KeyEvent> pending;  // keys read ahead: by KeyWaiting, or right after an Esc
+    terminal::KeySequences sequences;
+    terminal::KeyDecoder decoder;
+    std::deque<KeyEvent> pending;  // decoded and not yet delivered
+    volatile sig_atomic_t resized = 0;
 };
 TerminalKeyboard Keys;
 
-// One Ctrl cursor key found by its terminfo name, with the sequences of the
-// common terminals to teach curses when the description lacks the key.
-struct NamedKey {
-    const char* capability;
-    const char* alternates[2];
-    int terminal::RuntimeKeyCodes::*code;
-};
-constexpr NamedKey CtrlKeys[] = {
-    {"kLFT5", {"\033[1;5D", "\033Od"}, &terminal::RuntimeKeyCodes::ctrlLeft},
-    {"kRIT5", {"\033[1;5C", "\033Oc"}, &terminal::RuntimeKeyCodes::ctrlRight},
-    {"kEND5", {"\033[1;5F", "\033[8^"}, &terminal::RuntimeKeyCodes::ctrlEnd},
-    {"kNXT5", {"\033[6;5~", "\033[6^"}, &terminal::RuntimeKeyCodes::ctrlPgDn},
-    {"kHOM5", {"\033[1;5H", "\033[7^"}, &terminal::RuntimeKeyCodes::ctrlHome},
-    {"kPRV5", {"\033[5;5~", "\033[5^"}, &terminal::RuntimeKeyCodes::ctrlPgUp},
-};
+// SIGWINCH: the size is looked at once the wait it ended returns.
+void OnResize(int) { Keys.resized = 1; }
 
-// Sequences that terminals under a wrong TERM send for keys with fixed codes.
-struct AlternateSequence {
-    const char* sequence;
-    int code;
-};
-constexpr AlternateSequence Alternates[] = {
-    {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME},   {"\033OH", KEY_HOME},
-    {"\033[4~", KEY_END},  {"\033[8~", KEY_END},  {"\033[F", KEY_END},    {"\033OF", KEY_END},
-    {"\033[2~", KEY_IC},   {"\033[3~", KEY_DC},   {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
-};
-
-// A key code above curses' own that no sequence and no terminfo name uses yet.
-int FreeKeyCode() {
-    for (int code = KEY_MAX + 1;; ++code) {
-        char* bound = keybound(code, 0);
-        std::free(bound);
-        if (bound == nullptr && keyname(code) == nullptr) return code;
-    }
+// Starts following the terminal's size.
+void WatchSize() {
+    struct sigaction action {};
+    action.sa_handler = OnResize;
+    sigfillset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, nullptr);
 }
 
-// The curses code of a Ctrl cursor key: the terminal's own, or a free code
-// that the common sequences are taught to give.
-int CodeOf(const NamedKey& key) {
-    const char* sequence = tigetstr(key.capability);
-    if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1)) {
-        int code = key_defined(sequence);
-        if (code > 0) return code;
-    }
-    int code = FreeKeyCode();
-    for (const char* alternate : key.alternates)
-        if (key_defined(alternate) == 0) define_key(alternate, code);
-    return code;
-}
-
-// Waits at most the time limit (none: without end) until input is there.
-// SIGWINCH is held off everywhere but in this wait (see OpenDisplay), so a
-// resize that came while keys were handled is taken here, never missed by a
-// read just begun; curses then takes the new size and queues KEY_RESIZE.
-// True when input (or the terminal's end) is there.
-bool WaitForInput(const timespec* limit) {
+// Waits at most milliseconds (-1: as long as it takes) for input on standard
+// input, or only for a resize when input is not wanted. SIGWINCH is held off
+// everywhere but in this wait (see OpenDisplay), so a resize that came while
+// keys were handled ends it at once and none is missed. True when input came.
+bool WaitForInput(int milliseconds, bool wantInput) {
     sigset_t letIn;
     pthread_sigmask(SIG_SETMASK, nullptr, &letIn);
     sigdelset(&letIn, SIGWINCH);
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    int ready = ppoll(&input, 1, limit, &letIn);
-    if (ready < 0 && errno == EINTR) doupdate();  // where curses takes the new size
-    return ready > 0;
+    const timespec limit{milliseconds / 1000, milliseconds % 1000 * 1000000L};
+    pollfd input{wantInput ? STDIN_FILENO : -1, POLLIN, 0};
+    if (ppoll(&input, 1, milliseconds < 0 ? nullptr : &limit, &letIn) <= 0) return false;
+    return (input.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) !=
+           0;  // input, or its end: the read tells
 }
 
-// Reads one curses event, waiting at most milliseconds (-1: as long as it
-// takes). False when none came in that time.
-bool ReadEvent(int milliseconds, terminal::CursesKey& event) {
-    // A wait without end reads only once input is there; first curses is asked
-    // without waiting, as it may hold bytes read ahead or a KEY_RESIZE.
-    for (int wait = std::max(milliseconds, 0);;) {
-        timeout(wait);
-        wint_t value = 0;
-        errno = 0;
-        int status = get_wch(&value);
-        if (status != ERR) {
-            event = {status == KEY_CODE_YES, static_cast<int>(value)};
-            return true;
-        }
-        if (milliseconds >= 0) return false;
-        if (wait < 0 && errno != EINTR) EndProgram(128 + SIGHUP);  // the terminal is gone: nothing will come
-        wait = WaitForInput(nullptr) ? -1 : 0;
+// One bell for the typed characters the decoder dropped since the last one
+// (code page 437 lacks them, or they were no UTF-8): once a read, not once a
+// byte, so that a flood of them stays quiet enough.
+void RingForDropped() {
+    if (!Keys.decoder.droppedCharacter) return;
+    Keys.decoder.droppedCharacter = false;
+    SoundBell();
+}
+
+// Reads what standard input holds and decodes it. At the end of input (the
+// terminal hung up: EOF or EIO) the program ends as after SIGHUP.
+void ReadInput() {
+    uint8_t bytes[ReadSize];
+    const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (count > 0) {
+        terminal::DecodeBytes(Keys.decoder, Keys.sequences, {bytes, static_cast<size_t>(count)},
+                              Keys.pending);
+        RingForDropped();
+        return;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    EndProgram(128 + SIGHUP);
+}
+
+// Takes in what comes within the wait: new input, or, when bytes are held and
+// the Esc delay passes without more, what the held bytes mean on their own.
+void TakeInput(int milliseconds, bool wantInput) {
+    const bool holding = terminal::HoldsBytes(Keys.decoder);
+    if (WaitForInput(holding ? EscDelayMs : milliseconds, wantInput)) {
+        ReadInput();
+    } else if (holding && !Keys.resized) {
+        terminal::EndHeldBytes(Keys.decoder, Keys.pending);
+        RingForDropped();
     }
 }
 
-// Reads, without waiting, the rest of an escape sequence whose Esc and
-// introducer came already, up to its final byte. False when nothing followed.
-bool SkipSequence() {
-    terminal::CursesKey event;
-    bool any = false;
-    while (ReadEvent(0, event)) {
-        any = true;
-        if (terminal::EndsSequence(event)) break;
-    }
-    return any;
+// Waits for the next resize; keys typed meanwhile are decoded and kept while
+// there is room for them, the rest waits in the terminal.
+void WaitForResize() {
+    while (!Keys.resized) TakeInput(-1, Keys.pending.size() + ReadSize + 1 <= HeldKeysCapacity);
 }
 
-// The next key within the wait (see ReadEvent), skipping events that are no
-// key; a resize is keys::Resize. An escape sequence that curses did not know
-// is no key either: its bytes must not act as Esc and letters. An Esc with a
-// letter right behind it is that letter's Alt key; another key right behind
-// it waits among the pending.
-std::optional<KeyEvent> NextKey(int milliseconds) {
-    terminal::CursesKey event;
-    while (ReadEvent(milliseconds, event)) {
-        if (event.isKeyCode && event.value == KEY_RESIZE) return KeyEvent{keys::Resize, true};
-        std::optional<KeyEvent> key = terminal::KeyFromCurses(event, Keys.codes);
-        if (!key) {
-            if (!event.isKeyCode && event.value > 0x7F) SoundBell();  // typed, but code page 437 lacks it
-            continue;
-        }
-        if (key->extended || key->code != keys::Esc) return key;
-        std::optional<KeyEvent> follower = NextKey(0);
-        if (!follower) return key;
-        if (terminal::OpensSequence(*follower) && SkipSequence()) continue;
-        if (std::optional<KeyEvent> alt = terminal::AltKey(*follower)) return alt;
-        Keys.pending.push_back(*follower);
-        return key;
+// After SIGWINCH: a terminal smaller than 80x24 shows the size needed until it
+// is large enough again; then the display has taken the new size and one
+// Resize goes before the keys waiting (a Resize still waiting is not repeated).
+void FollowSize() {
+    if (!Keys.resized) return;
+    Keys.resized = 0;
+    while (!terminal::FollowTerminalSize()) {
+        WaitForResize();
+        Keys.resized = 0;
     }
-    return std::nullopt;
-}
-
-// The next key: one read ahead, or the next the terminal sends.
-KeyEvent NextKeyEvent() {
-    if (!Keys.pending.empty()) {
-        KeyEvent waiting = Keys.pending.front();
-        Keys.pending.pop_front();
-        return waiting;
-    }
-    std::optional<KeyEvent> key;
-    while (!key) key = NextKey(-1);
-    return *key;
-}
-
-// True for the event of a resize.
-bool IsResizeEvent(const KeyEvent& key) { return key.extended && key.code == keys::Resize; }
-
-// Reads keys while the terminal is too small for the grid, until a resize
-// makes it large enough; the keys wait, in order, to come after that resize
-// (the rest of a long burst is dropped).
-void HoldKeysWhileTooSmall() {
-    constexpr size_t HeldKeys = 64;
-    std::deque<KeyEvent> held;
-    for (;;) {
-        KeyEvent key = NextKeyEvent();
-        if (IsResizeEvent(key)) {
-            if (terminal::FollowTerminalSize()) break;
-        } else if (held.size() < HeldKeys) {
-            held.push_back(key);
-        }
-    }
-    Keys.pending.insert(Keys.pending.end(), held.begin(), held.end());
+    std::erase_if(Keys.pending, [](const KeyEvent& key) { return key.extended && key.code == keys::Resize; });
+    Keys.pending.push_front({keys::Resize, true});
 }
 
 }  // namespace
 
-// The next key. A resize comes as keys::Resize once the terminal is at least
-// 80x24; while it is smaller, the keys typed wait behind it.
+// The next key: one decoded already, or the next the terminal sends. Input is
+// read only when no key waits, so the keys kept stay within one read's worth.
 KeyEvent WaitForKey() {
-    KeyEvent key = NextKeyEvent();
-    if (IsResizeEvent(key) && !terminal::FollowTerminalSize()) HoldKeysWhileTooSmall();
-    return key;
+    for (;;) {
+        FollowSize();
+        if (!Keys.pending.empty()) {
+            const KeyEvent key = Keys.pending.front();
+            Keys.pending.pop_front();
+            return key;
+        }
+        TakeInput(-1, true);
+    }
 }
 
-// Reads ahead without waiting: true when a key has come. A resize that came
-// meanwhile is taken too, so that a long scan between key waits follows it.
+// Reads ahead without waiting: true when a key has come. A held Esc waits out
+// its delay, so that the Esc key is seen; a resize that came meanwhile is
+// taken too, so that a long scan between key waits follows it.
 bool KeyWaiting() {
-    if (Keys.pending.empty()) {
-        constexpr timespec Now{0, 0};
-        WaitForInput(&Now);
-        if (std::optional<KeyEvent> key = NextKey(0)) Keys.pending.push_front(*key);
-    }
+    if (Keys.pending.empty() && WaitForInput(0, true)) ReadInput();
+    if (Keys.pending.empty() && terminal::HoldsBytes(Keys.decoder)) TakeInput(0, true);
+    FollowSize();
     return !Keys.pending.empty();
 }
 
 // Sleeps; keys typed meanwhile wait in the terminal.
-void Pause(int milliseconds) { napms(milliseconds); }
+void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 }  // namespace quire::platform
 
 namespace quire::terminal {
 
-// Teaches curses the other forms of the fixed keys, then finds the Ctrl keys.
+// The keys of the terminal description in use, and the size followed from now on.
 void LookUpKeyCodes() {
-    using platform::Keys;
-    for (const platform::AlternateSequence& alternate : platform::Alternates)
-        if (key_defined(alternate.sequence) == 0) define_key(alternate.sequence, alternate.code);
-    for (const platform::NamedKey& key : platform::CtrlKeys) Keys.codes.*key.code = platform::CodeOf(key);
+    platform::Keys.sequences = TerminalKeySequences();
+    platform::WatchSize();
 }
 
 }  // namespace quire::terminal

@@ -18,23 +18,29 @@ namespace quire::platform {
 
 namespace {
 
+// The stack the handlers run on: a crash by stack overflow leaves none.
+alignas(16) char SignalStack[64 * 1024];
+
 // SIGTERM, SIGHUP, SIGINT: the terminal back, then the exit code of the signal.
 void OnTermination(int signal) {
-    CloseDisplay();
+    terminal::RestoreTerminalNow();
     _exit(128 + signal);
 }
 
-// A crash: the terminal back, then the signal's own action (a core dump).
+// A crash or SIGQUIT: the terminal back, then the signal again with its own
+// action (a core dump), taken as soon as the handler returns.
 void OnCrash(int signal) {
-    CloseDisplay();
+    terminal::RestoreTerminalNow();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
-// Installs handler for each of the signals, with every signal blocked while it runs.
+// Installs handler for each of the signals, on the signal stack, with every
+// signal blocked while it runs.
 void Handle(std::initializer_list<int> signals, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
+    action.sa_flags = SA_ONSTACK;
     sigfillset(&action.sa_mask);
     for (int signal : signals) sigaction(signal, &action, nullptr);
 }
@@ -63,10 +69,15 @@ void EndProgram(int exitCode) {
 
 namespace quire::terminal {
 
-// Termination signals end with 128 + the signal; crashes keep their own end.
+// Termination signals end with 128 + the signal; crashes and SIGQUIT keep their own end.
 void InstallSignalHandlers() {
+    SaveTerminalModes();
+    stack_t stack{};
+    stack.ss_sp = platform::SignalStack;
+    stack.ss_size = sizeof platform::SignalStack;
+    sigaltstack(&stack, nullptr);
     platform::Handle({SIGTERM, SIGHUP, SIGINT}, platform::OnTermination);
-    platform::Handle({SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL}, platform::OnCrash);
+    platform::Handle({SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGQUIT}, platform::OnCrash);
 }
 
 }  // namespace quire::terminal

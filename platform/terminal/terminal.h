@@ -1,6 +1,6 @@
 // What the files of the terminal backend share among themselves: the glyph a
-// byte shows as, the size followed after the terminal changed it, the key codes
-// looked up at start and the signal handlers that give the terminal back.
+// byte shows as, the size followed after the terminal changed it, the key
+// table built at start and the signal handlers that give the terminal back.
 #pragma once
 #include <cstdint>
 
@@ -13,17 +13,28 @@ wchar_t ShownGlyph(uint8_t byte, bool utf8);
 // True when the locale's character set is UTF-8, so that glyphs can be shown.
 bool LocaleIsUtf8();
 
-// Follows the terminal's new size once curses has taken it: true when it is
-// at least 80x24, the rows answered by DisplayRows then and every cell drawn at
-// the next present; false while it is smaller, with one centred line shown that
-// says the size needed.
+// Follows the terminal's new size: true when it is at least 80x24, the rows
+// answered by DisplayRows then and every cell drawn at the next present; false
+// while it is smaller, with one centred line shown that says the size needed.
 bool FollowTerminalSize();
 
-// Finds the run-time codes of the Ctrl cursor keys and teaches curses the
-// common sequences the terminal description lacks. Needs curses started.
+// Builds the table of the terminal's key sequences from its description and
+// starts following its size. Needs the terminal description set up.
 void LookUpKeyCodes();
 
-// Makes termination signals and crashes give the terminal back first.
+// Makes termination signals and crashes give the terminal back first. Runs
+// before the terminal's modes are changed, which it keeps for the restore.
 void InstallSignalHandlers();
+
+// Keeps the terminal's modes as they are, for the restore.
+void SaveTerminalModes();
+
+// Works out the bytes that give the screen back, once the terminal
+// description is set up.
+void PrepareRestore();
+
+// Gives the terminal back at once: the saved modes, the normal screen and a
+// visible cursor. Safe in a signal handler (write(2) and tcsetattr only).
+void RestoreTerminalNow();
 
 }  // namespace quire::terminal

@@ -1,6 +1,6 @@
-// The end-to-end harness: forkpty, libvterm as the terminal, waits on the
-// screen's contents with a quiet period, the exit status, and the binding of a
-// test manuscript into a copy of build/quire.
+// The end-to-end harness: a pseudo-terminal, libvterm as the terminal, waits
+// on the screen's contents with a quiet period, the exit status, and the
+// binding of a test manuscript into a copy of build/quire.
 #include "tests/e2e/harness.h"
 
 #include <fcntl.h>
@@ -12,8 +12,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -139,13 +141,26 @@ Session::Session(const Options& options) : rows_(options.rows), columns_(options
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows_);
     size.ws_col = static_cast<unsigned short>(columns_);
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) {
-        ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+        ADD_FAILURE() << "openpty: " << std::strerror(errno);
         hungUp_ = reaped_ = true;
         return;
     }
-    if (pid_ == 0) StartChild(options, program);
+    modesAtStart_ = TerminalModes();  // before the program can change them
+    pid_ = fork();
+    if (pid_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+    if (pid_ == 0) {
+        close(master_);
+        if (login_tty(slave) != 0) _exit(126);
+        StartChild(options, program);
+    }
+    close(slave);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);  // a long Send reads between its writes
+    if (pid_ < 0) {
+        hungUp_ = reaped_ = true;
+        return;
+    }
     vterm_ = vterm_new(rows_, columns_);
     vterm_set_utf8(vterm_, 1);
     screen_ = vterm_obtain_screen(vterm_);
@@ -210,6 +225,10 @@ bool Session::WaitForText(std::string_view text, int timeoutMs) {
 void Session::Send(std::string_view bytes) {
     while (!bytes.empty() && master_ >= 0) {
         ssize_t n = write(master_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EAGAIN) {  // the program is busy writing: read what it wrote
+            if (!Pump(10) && hungUp_) return;
+            continue;
+        }
         if (n <= 0) return;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
@@ -271,6 +290,22 @@ int Session::CursorRow() const {
     vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
     return position.row + 1;
 }
+
+std::string Session::TerminalModes() const {
+    termios modes{};
+    if (tcgetattr(master_, &modes) != 0) return "tcgetattr: " + std::string(std::strerror(errno));
+    char text[32];
+    std::snprintf(text, sizeof text, "%x:%x:%x:%x", modes.c_iflag, modes.c_oflag, modes.c_cflag,
+                  modes.c_lflag);
+    std::string form = text;
+    for (cc_t c : modes.c_cc) {
+        std::snprintf(text, sizeof text, ":%x", c);
+        form += text;
+    }
+    return form;
+}
+
+const std::string& Session::ModesAtStart() const { return modesAtStart_; }
 
 bool Session::AltScreen() const { return altScreen_; }
 bool Session::AltScreenEverUsed() const { return altScreenEverUsed_; }

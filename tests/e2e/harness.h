@@ -17,6 +17,7 @@
 // environment of its own: nothing of the user's PATH, HOME or locale reaches it.
 #pragma once
 #include <sys/types.h>
+#include <termios.h>
 #include <vterm.h>
 
 #include <cstdint>
@@ -83,6 +84,10 @@ struct Session {
     bool CursorVisible() const;
     int CursorColumn() const;
     int CursorRow() const;
+    // The terminal's modes in the form of stty -g, now and as the pseudo-terminal
+    // had them before the program started.
+    std::string TerminalModes() const;
+    const std::string& ModesAtStart() const;
     bool AltScreen() const;             // the alternate screen is in use now
     bool AltScreenEverUsed() const;     // it was entered at some time
     const std::string& Output() const;  // every byte the program wrote
@@ -107,6 +112,7 @@ struct Session {
     VTerm* vterm_ = nullptr;
     VTermScreen* screen_ = nullptr;
     std::string output_;
+    std::string modesAtStart_;
     bool hungUp_ = false;  // the program's side of the terminal is closed
     bool reaped_ = false;
     int exitCode_ = -1;

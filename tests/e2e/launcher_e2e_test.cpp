@@ -2,13 +2,15 @@
 // they were run, the terminal handed to them in the modes the viewer found and
 // taken back, the return prompt, the choice among several, the failure texts,
 // Ctrl-C during a child, and the look-up that never uses the current directory
-// unless PATH names it.
+// unless PATH names it; a signal that ends the viewer at the return prompt.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "tests/e2e/harness.h"
 #include "tests/support/support.h"
@@ -50,6 +52,19 @@ struct Scene {
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
+    }
+
+    // The options that run the viewer under a shell script which notes the
+    // terminal's modes before and after it (files before and after) and its
+    // exit code (file status).
+    e2e::Options OptionsNotingModes() const {
+        const std::string dir = Dir().string();
+        PutScript("around", "stty -g > '" + dir + "/before'\n\"$@\"\necho $? > '" + dir +
+                                "/status'\nstty -g > '" + dir + "/after'\n");
+        e2e::Options options = Options();
+        options.arguments = {options.program};
+        options.program = dir + "/around";
+        return options;
     }
 
     // The viewer's options with PATH naming bin/ (and more, when given) and the system's tools.
@@ -195,16 +210,31 @@ TEST(LauncherEndToEnd, CtrlCEndsTheChildAndTheViewerCarriesOn) {
     EXPECT_EQ(quire.WaitForExit(), 0);
 }
 
+TEST(LauncherEndToEnd, CtrlZDuringAChildLeavesTheTerminalToTheChild) {
+    // Here the viewer's process group has no shell to stop it for, so Ctrl-Z
+    // stops nothing; the viewer must not take the terminal back meanwhile.
+    Scene scene({"[X:asks]"});
+    scene.PutScript("bin/asks", "echo child started\nread answer\necho \"child got $answer\"\n");
+    e2e::Session quire(scene.Options());
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Type('x');
+    ASSERT_TRUE(quire.WaitForText("child started")) << quire.ScreenText();
+    quire.Send("\x1a");
+    quire.Send("yes\r");
+    ASSERT_TRUE(quire.WaitForText("child got yes")) << quire.ScreenText();
+    ASSERT_TRUE(quire.WaitFor(ShowsReturnPrompt)) << quire.ScreenText();
+    EXPECT_FALSE(quire.AltScreen());
+    quire.Type('k');
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);
+}
+
 TEST(LauncherEndToEnd, TheTerminalModesAreTheSameBeforeDuringAndAfter) {
     Scene scene({"[X:modes]"});
     const std::string dir = scene.Dir().string();
     scene.PutScript("bin/modes", "stty -g > '" + dir + "/during'\nstty -a > '" + dir + "/during-a'\n");
-    // A shell in the terminal notes the modes before the viewer and after it.
-    scene.PutScript("around", "stty -g > '" + dir + "/before'\n\"$@\"\nstty -g > '" + dir + "/after'\n");
-    e2e::Options options = scene.Options();
-    options.arguments = {options.program};
-    options.program = dir + "/around";
-    e2e::Session quire(options);
+    e2e::Session quire(scene.OptionsNotingModes());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
     quire.Type('x');
     ASSERT_TRUE(quire.WaitFor(ShowsReturnPrompt)) << quire.ScreenText();
@@ -218,6 +248,46 @@ TEST(LauncherEndToEnd, TheTerminalModesAreTheSameBeforeDuringAndAfter) {
     const std::string modes = scene.Read("during-a");
     EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
     EXPECT_NE(modes.find(" echo"), std::string::npos) << modes;
+}
+
+TEST(LauncherEndToEnd, ASignalThatEndsTheViewerAtTheReturnPromptLeavesTheModesAsFound) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        Scene scene({"[X:note]"});
+        scene.PutScript("bin/note", "echo $PPID > '" + (scene.Dir() / "viewer").string() + "'\n");
+        e2e::Session quire(scene.OptionsNotingModes());
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << signal << "\n" << quire.ScreenText();
+        quire.Type('x');
+        ASSERT_TRUE(quire.WaitFor(ShowsReturnPrompt)) << signal << "\n" << quire.ScreenText();
+        const pid_t viewer = std::stoi(scene.Read("viewer"));
+        ASSERT_GT(viewer, 1) << signal;
+        kill(viewer, signal);
+        EXPECT_EQ(quire.WaitForExit(), 0) << signal;
+        EXPECT_EQ(scene.Read("status"), std::to_string(128 + signal) + "\n") << signal;
+        EXPECT_NE(scene.Read("before"), "(none)") << signal;
+        EXPECT_EQ(scene.Read("after"), scene.Read("before")) << signal;
+    }
+}
+
+TEST(LauncherEndToEnd, AChildThatDiesHoldingTheTerminalDoesNotStopTheViewer) {
+    // An interactive shell makes its own process group the terminal's
+    // foreground one; killed, it cannot give the terminal back.
+    Scene scene({"[X:shell]"});
+    scene.PutScript("bin/shell", "exec bash --norc --noprofile -i\n");
+    e2e::Session quire(scene.Options());
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Type('x');
+    ASSERT_TRUE(quire.WaitForText("Executing SHELL")) << quire.ScreenText();
+    quire.Send("echo $$ > '" + (scene.Dir() / "shell.pid").string() + "'\r");
+    ASSERT_TRUE(quire.WaitFor([&](const e2e::Session&) { return scene.Read("shell.pid") != "(none)"; }))
+        << quire.ScreenText();
+    const pid_t shell = std::stoi(scene.Read("shell.pid"));
+    ASSERT_GT(shell, 1);
+    kill(shell, SIGKILL);
+    ASSERT_TRUE(quire.WaitFor(ShowsReturnPrompt)) << quire.ScreenText();
+    quire.Type('k');
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);
 }
 
 }  // namespace

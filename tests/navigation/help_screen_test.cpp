@@ -3,6 +3,7 @@
 #include "help/help_screen.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -171,9 +172,12 @@ TEST(HelpScreen, MissingFileIsANotice) {
         std::string path;
     };
     test::ScratchDirectory empty;
+    ASSERT_EQ(mkfifo((empty / "FIFO").c_str(), 0600), 0);
     const Case cases[] = {
         {"not found at start", false, ""},
         {"gone since", true, empty / "HELP.DOC"},
+        {"a directory since", true, empty.path},
+        {"a FIFO since (an ordinary open would wait for a writer)", true, empty / "FIFO"},
     };
     for (const Case& c : cases) {
         StartWithHelp(c.path);
@@ -184,16 +188,6 @@ TEST(HelpScreen, MissingFileIsANotice) {
         EXPECT_EQ(CharAt(40, 10), 'Z') << c.name << ": the page is not touched";
         EXPECT_EQ(CharAt(1, 1), ' ') << c.name;
     }
-}
-
-TEST(HelpScreen, AReadErrorEndsTheLinesQuietly) {
-    // A directory opens for reading here, and its first read fails.
-    test::ScratchDirectory directory;
-    StartWithHelp(directory.path);
-    ShowHelpUntilKeyWait();
-    EXPECT_NE(RowText(1).find(" Help "), std::string::npos);
-    EXPECT_EQ(RowText(3), "\xB3" + std::string(78, ' ') + "\xB3");
-    EXPECT_EQ(RowText(25).substr(32, 15), " Press any key ");
 }
 
 TEST(HelpScreen, TheShippedHelpFileFitsOneScreen) {

@@ -1,136 +1,217 @@
-// The terminal backend's key decoding: curses events in, PC key codes out,
-// checked as tables without a terminal.
-#include <gtest/gtest.h>
-
-#define NCURSES_WIDECHAR 1
+// The terminal backend's key decoder: byte strings in, PC key codes out, under
+// the key sequences of real terminal descriptions, checked as tables without
+// a terminal.
 #include <curses.h>
+#include <gtest/gtest.h>
+#include <term.h>
+#undef lines
+#undef columns
 
-#include <optional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/terminal/key_decode.h"
-#include "screen/keyboard.h"
 
 namespace quire {
 namespace {
 
-using terminal::AltKey;
-using terminal::CursesKey;
-using terminal::KeyFromCurses;
+using Key = std::pair<int, bool>;  // code, extended
 
-// Codes such as a terminal description might hand out at run time.
-constexpr terminal::RuntimeKeyCodes Runtime{.ctrlLeft = 0x220,
-                                            .ctrlRight = 0x221,
-                                            .ctrlEnd = 0x222,
-                                            .ctrlPgDn = 0x223,
-                                            .ctrlHome = 0x224,
-                                            .ctrlPgUp = 0x225};
+Key P(int code) { return {code, false}; }
+Key X(int scan) { return {scan, true}; }
 
-struct KeyCase {
-    CursesKey event;
-    uint8_t code;
-    bool extended;
+// The key sequences of a terminal description, loaded once per type.
+const terminal::KeySequences& SequencesOf(const std::string& term) {
+    static std::map<std::string, terminal::KeySequences> loaded;
+    auto found = loaded.find(term);
+    if (found != loaded.end()) return found->second;
+    int error = 0;
+    EXPECT_EQ(setupterm(term.c_str(), -1, &error), OK) << term;
+    terminal::KeySequences sequences = terminal::TerminalKeySequences();
+    del_curterm(cur_term);
+    return loaded.emplace(term, std::move(sequences)).first->second;
+}
+
+// Decodes the bytes in pieces of the given size (0: all at once), then lets
+// the Esc delay pass when endDelay is set.
+std::vector<Key> Decode(const std::string& term, const std::string& bytes, size_t piece = 0,
+                        bool endDelay = true) {
+    terminal::KeyDecoder decoder;
+    std::deque<platform::KeyEvent> events;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t step = piece == 0 ? bytes.size() : piece;
+    for (size_t at = 0; at < bytes.size(); at += step)
+        terminal::DecodeBytes(decoder, SequencesOf(term), {data + at, std::min(step, bytes.size() - at)},
+                              events);
+    if (endDelay) terminal::EndHeldBytes(decoder, events);
+    EXPECT_LE(decoder.heldLength, terminal::HeldCapacity);
+    std::vector<Key> decoded;
+    for (const platform::KeyEvent& key : events) decoded.push_back({key.code, key.extended});
+    return decoded;
+}
+
+// The bytes as C escapes, for failure messages.
+std::string Shown(const std::string& bytes) {
+    std::string shown;
+    for (unsigned char byte : bytes) {
+        if (byte >= 0x20 && byte < 0x7F) {
+            shown += static_cast<char>(byte);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            shown += escape;
+        }
+    }
+    return shown;
+}
+
+struct DecodeCase {
+    const char* term;
+    std::string bytes;
+    std::vector<Key> keys;
 };
 
-CursesKey Char(int c) { return {false, c}; }
-CursesKey Code(int c) { return {true, c}; }
+const DecodeCase Cases[] = {
+    // plain keys
+    {"xterm-256color", "aQ ~", {P('a'), P('Q'), P(' '), P('~')}},
+    {"xterm-256color",
+     "\r\t\x08\x7f",
+     {P(keys::Enter), P(keys::Tab), P(keys::Backspace), P(keys::Backspace)}},
+    {"xterm-256color",
+     std::string("\x01\x03\x1a\x00", 4),
+     {P(1), P(3), P(26)}},  // NUL (Ctrl-Space) is no key
+    {"xterm-256color", "\x1b", {P(keys::Esc)}},
+    // the description's cursor and function keys, keypad mode on and off
+    {"xterm-256color",
+     "\x1bOA\x1b[A\x1bOB\x1b[D\x1b[C",
+     {X(keys::Up), X(keys::Up), X(keys::Down), X(keys::Left), X(keys::Right)}},
+    {"xterm-256color",
+     "\x1bOH\x1b[H\x1bOF\x1b[5~\x1b[6~",
+     {X(keys::Home), X(keys::Home), X(keys::End), X(keys::PgUp), X(keys::PgDn)}},
+    {"xterm-256color",
+     "\x1b[2~\x1b[3~\x1b[Z\x1bOM",
+     {X(keys::Ins), X(keys::Del), X(keys::ShiftTab), P(keys::Enter)}},
+    {"xterm-256color", "\x1bOP\x1b[21~\x1b[23~\x1b[24~", {X(keys::F1), X(keys::F10), X(0x85), X(0x86)}},
+    {"xterm-256color",
+     "\x1b[1;2P\x1b[21;2~\x1b[1;5P\x1b[15;5~\x1b[1;3P\x1b[21;3~",
+     {X(0x54), X(0x5D), X(0x5E), X(0x62), X(0x68), X(0x71)}},
+    {"xterm-256color",
+     "\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[6;5~\x1b[1;5H\x1b[5;5~",
+     {X(keys::CtrlLeft), X(keys::CtrlRight), X(keys::CtrlEnd), X(keys::CtrlPgDn), X(keys::CtrlHome),
+      X(keys::CtrlPgUp)}},
+    {"xterm-256color", "\x1b[1;2A\x1b[1;2D", {X(keys::Up), X(keys::Left)}},  // shifted: the plain key's code
+    // other descriptions, and the common sequences they lack
+    {"screen",
+     "\x1b[1~\x1b[4~\x1bOP\x1b[1;5D",
+     {X(keys::Home), X(keys::End), X(keys::F1), X(keys::CtrlLeft)}},
+    {"linux", "\x1b[[A\x1b[[E\x1b[1~\x1b[A", {X(keys::F1), X(keys::F1 + 4), X(keys::Home), X(keys::Up)}},
+    // Esc then a letter is Alt; Esc then anything else is two keys
+    {"xterm-256color",
+     "\x1b"
+     "c\x1b"
+     "C\x1bq\x1bm\x1bl",
+     {X(keys::AltC), X(keys::AltC), X(0x10), X(0x32), X(0x26)}},
+    {"xterm-256color",
+     "\x1b"
+     "1\x1b\r",
+     {P(keys::Esc), P('1'), P(keys::Esc), P(keys::Enter)}},
+    {"xterm-256color", "\x1b\x1b", {P(keys::Esc), P(keys::Esc)}},
+    {"xterm-256color", "\x1b\x1b[A", {P(keys::Esc), X(keys::Up)}},
+    {"xterm-256color", "\x1bO", {X(0x18)}},               // Alt-O, once the delay has passed
+    {"xterm-256color", "\x1b[", {P(keys::Esc), P('[')}},  // no Alt-[ on the PC
+    // sequences no key has are passed over whole, up to their final byte
+    {"screen", "\x1b[1;2Qx", {P('x')}},
+    {"xterm-256color", "\x1b[200~ab\x1b[201~", {P('a'), P('b')}},
+    {"xterm-256color", "\x1b[?1;2c\x1b[M", {}},
+    {"xterm-256color", "\x1bO2Pz\x1bOmz", {P('z'), P('z')}},
+    {"xterm-256color", "\x1b[" + std::string(10000, '1') + "~z", {P('z')}},
+    {"xterm-256color", "\x1b[1;5", {}},  // cut off: dropped after the delay
+    {"xterm-256color",
+     "\x1b[1;\x1b"
+     "c",
+     {X(keys::AltC)}},                                           // an Esc breaks a sequence off
+    {"xterm-256color", "\x1b[1;\ra", {P(keys::Enter), P('a')}},  // so does a control character
+    // UTF-8 characters as their code page 437 bytes in 80h..FEh, the rest dropped
+    {"xterm-256color", "\xc3\xa9\xe2\x96\x91\xc3\x87", {P(0x82), P(0xB0), P(0x80)}},    // é ░ Ç
+    {"xterm-256color", "\xc2\xa0\xe4\xb8\xad\xe2\x98\xba\xf0\x9f\x98\x80x", {P('x')}},  // nbsp 中 ☺ 😀
+    // bytes that are not UTF-8 are dropped, and what follows them still counts
+    {"xterm-256color", "\xe9\x1bOP", {X(keys::F1)}},  // a Latin-1 "é", then F1
+    {"xterm-256color", "\xe9", {}},
+    {"xterm-256color",
+     "\x80\xbf\xff\xfe\xc0\xaf"
+     "a",
+     {P('a')}},
+    {"xterm-256color",
+     "\xe0\x80\x80\xed\xa0\x80\xf4\x90\x80\x80\xc3"
+     "b",
+     {P('b')}},  // overlong, surrogate, too high, cut
+};
 
-TEST(TerminalKeys, EventsBecomeTheirPcCodes) {
-    const KeyCase cases[] = {
-        // plain keys
-        {Char('a'), 'a', false},
-        {Char('Q'), 'Q', false},
-        {Char(' '), ' ', false},
-        {Char('~'), '~', false},
-        {Char('\r'), keys::Enter, false},
-        {Code(KEY_ENTER), keys::Enter, false},
-        {Char(27), keys::Esc, false},
-        {Char(9), keys::Tab, false},
-        {Char(8), keys::Backspace, false},
-        {Char(127), keys::Backspace, false},
-        {Code(KEY_BACKSPACE), keys::Backspace, false},
-        {Char(1), 1, false},    // Ctrl-A
-        {Char(3), 3, false},    // Ctrl-C in raw mode
-        {Char(26), 26, false},  // Ctrl-Z
-        // typed non-ASCII characters as their code page 437 bytes
-        {Char(0xE9), 0x82, false},    // é
-        {Char(0x2591), 0xB0, false},  // ░
-        {Char(0xA0), 0xFF, false},    // no-break space
-        // cursor keys
-        {Code(KEY_HOME), keys::Home, true},
-        {Code(KEY_UP), keys::Up, true},
-        {Code(KEY_PPAGE), keys::PgUp, true},
-        {Code(KEY_LEFT), keys::Left, true},
-        {Code(KEY_RIGHT), keys::Right, true},
-        {Code(KEY_END), keys::End, true},
-        {Code(KEY_DOWN), keys::Down, true},
-        {Code(KEY_NPAGE), keys::PgDn, true},
-        {Code(KEY_IC), keys::Ins, true},
-        {Code(KEY_DC), keys::Del, true},
-        {Code(KEY_BTAB), keys::ShiftTab, true},
-        {Code(KEY_SLEFT), keys::Left, true},
-        {Code(KEY_A1), keys::Home, true},
-        {Code(KEY_C3), keys::PgDn, true},
-        // function keys, alone and with Shift, Ctrl and Alt (xterm numbering)
-        {Code(KEY_F(1)), keys::F1, true},
-        {Code(KEY_F(10)), keys::F10, true},
-        {Code(KEY_F(11)), 0x85, true},
-        {Code(KEY_F(12)), 0x86, true},
-        {Code(KEY_F(13)), 0x54, true},
-        {Code(KEY_F(22)), 0x5D, true},
-        {Code(KEY_F(25)), 0x5E, true},
-        {Code(KEY_F(34)), 0x67, true},
-        {Code(KEY_F(49)), 0x68, true},
-        {Code(KEY_F(58)), 0x71, true},
-        // keys whose curses codes come from the terminal description
-        {Code(0x220), keys::CtrlLeft, true},
-        {Code(0x221), keys::CtrlRight, true},
-        {Code(0x222), keys::CtrlEnd, true},
-        {Code(0x223), keys::CtrlPgDn, true},
-        {Code(0x224), keys::CtrlHome, true},
-        {Code(0x225), keys::CtrlPgUp, true},
+TEST(TerminalKeys, BytesBecomeTheirPcKeys) {
+    for (const DecodeCase& c : Cases)
+        EXPECT_EQ(Decode(c.term, c.bytes), c.keys) << c.term << " \"" << Shown(c.bytes) << "\"";
+}
+
+TEST(TerminalKeys, HowTheBytesArriveChangesNothing) {
+    // A read can end anywhere in a sequence: byte by byte and in threes the
+    // keys are the same as all at once, as long as the Esc delay has not passed.
+    for (const DecodeCase& c : Cases)
+        for (size_t piece : {1, 3})
+            EXPECT_EQ(Decode(c.term, c.bytes, piece), c.keys)
+                << c.term << " \"" << Shown(c.bytes) << "\" in pieces of " << piece;
+}
+
+TEST(TerminalKeys, HeldBytesWaitForTheEscDelay) {
+    // Until the delay passes, an Esc or the start of a sequence or character gives no key.
+    for (const char* bytes : {"\x1b", "\x1bO", "\x1b[1;", "\xc3", "\xe2\x96"})
+        EXPECT_EQ(Decode("xterm-256color", bytes, 0, false), std::vector<Key>{}) << Shown(bytes);
+    EXPECT_EQ(Decode("xterm-256color", "a\x1b", 0, false), std::vector<Key>{P('a')});
+}
+
+TEST(TerminalKeys, AFloodOfEscIsAFloodOfEscKeys) {
+    // Each Esc once took a level of the stack and 70,000 of them crashed the viewer.
+    const std::vector<Key> decoded = Decode("xterm-256color", std::string(70000, '\x1b'));
+    ASSERT_EQ(decoded.size(), 70000u);
+    EXPECT_EQ(decoded.front(), P(keys::Esc));
+    EXPECT_EQ(decoded.back(), P(keys::Esc));
+}
+
+TEST(TerminalKeys, ADroppedTypedCharacterIsNotedForTheBell) {
+    struct Case {
+        std::string bytes;
+        bool dropped;
     };
-    for (const KeyCase& c : cases) {
-        std::optional<platform::KeyEvent> key = KeyFromCurses(c.event, Runtime);
-        ASSERT_TRUE(key.has_value()) << "event " << c.event.value << " keycode " << c.event.isKeyCode;
-        EXPECT_EQ(key->code, c.code) << "event " << c.event.value << " keycode " << c.event.isKeyCode;
-        EXPECT_EQ(key->extended, c.extended) << "event " << c.event.value << " keycode " << c.event.isKeyCode;
+    const Case cases[] = {
+        {"\xe2\x82\xac", true},  // the euro sign: no code page 437 form
+        {"\xe9", true},          // no UTF-8
+        {"\xe2\x82"
+         "a",
+         true},                        // broken off
+        {"\xe2\x82", true},            // cut off by the delay
+        {"\xc3\xa9\x1b[1;5Q", false},  // é, and a sequence no key has: passed over quietly
+    };
+    for (const Case& c : cases) {
+        terminal::KeyDecoder decoder;
+        std::deque<platform::KeyEvent> events;
+        terminal::DecodeBytes(decoder, SequencesOf("xterm-256color"),
+                              {reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()}, events);
+        terminal::EndHeldBytes(decoder, events);
+        EXPECT_EQ(decoder.droppedCharacter, c.dropped) << Shown(c.bytes);
     }
 }
 
-TEST(TerminalKeys, EventsWithoutAPcKeyGiveNothing) {
-    const CursesKey cases[] = {
-        Code(KEY_RESIZE), Code(KEY_MOUSE), Code(KEY_F(23)), Code(KEY_F(35)), Code(KEY_F(59)),
-        Char(0),       // Ctrl-Space
-        Char(0x4E2D),  // a character code page 437 lacks
-        Char(0x85),    // a C1 control
-        Code(0x226),   // a run-time code not looked up
-    };
-    for (const CursesKey& event : cases)
-        EXPECT_FALSE(KeyFromCurses(event, Runtime).has_value())
-            << "event " << event.value << " keycode " << event.isKeyCode;
-}
-
-TEST(TerminalKeys, EscThenALetterIsAltWithThePcScanCode) {
-    const std::pair<char, uint8_t> cases[] = {
-        {'q', 0x10}, {'p', 0x19},       {'a', 0x1E},       {'l', 0x26}, {'z', 0x2C},
-        {'m', 0x32}, {'c', keys::AltC}, {'C', keys::AltC}, {'i', 0x17}, {'h', 0x23},
-    };
-    for (auto [letter, scan] : cases) {
-        std::optional<platform::KeyEvent> alt = AltKey({static_cast<uint8_t>(letter), false});
-        ASSERT_TRUE(alt.has_value()) << "Alt-" << letter;
-        EXPECT_EQ(alt->code, scan) << "Alt-" << letter;
-        EXPECT_TRUE(alt->extended) << "Alt-" << letter;
-    }
-}
-
-TEST(TerminalKeys, EscThenAnythingElseStaysTwoKeys) {
-    const platform::KeyEvent cases[] = {
-        {'1', false},  {'[', false},     {keys::Esc, false}, {keys::Enter, false},
-        {0x82, false}, {keys::Up, true},  // the scan code of Up is the code of H: still no Alt-H
-    };
-    for (const platform::KeyEvent& follower : cases)
-        EXPECT_FALSE(AltKey(follower).has_value())
-            << "follower " << int(follower.code) << " " << follower.extended;
+TEST(TerminalKeys, ASequenceTooLongOrNotEscapedIsNotAdded) {
+    terminal::KeySequences sequences;
+    terminal::AddKeySequence(sequences, "\x1b[A", {keys::Up, true});
+    terminal::AddKeySequence(sequences, "\x1b[A", {keys::Down, true});  // the first one stays
+    terminal::AddKeySequence(sequences, "\x7f", {keys::Del, true});
+    terminal::AddKeySequence(sequences, "\x1b", {keys::Del, true});
+    terminal::AddKeySequence(sequences, "\x1b[" + std::string(terminal::HeldCapacity, '1') + "~",
+                             {keys::Del, true});
+    ASSERT_EQ(sequences.entries.size(), 1u);
+    EXPECT_EQ(sequences.entries[0].key.code, keys::Up);
 }
 
 }  // namespace

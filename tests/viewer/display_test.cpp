@@ -92,6 +92,30 @@ TEST_F(DisplayTest, BadColourParameterEndsWithTheValidRange) {
     }
 }
 
+TEST_F(DisplayTest, HelpAndVersionNeedNoDisplay) {
+    struct Case {
+        const char* parameter;
+        const char* begins;
+    };
+    for (const Case& c : {Case{"--help", "Usage: quire [SCHEME]\n"}, Case{"-h", "Usage: quire [SCHEME]\n"},
+                          Case{"--version", "quire 1."}, Case{"-V", "quire 1."}}) {
+        Load(SchemeManuscript(3));
+        EXPECT_EQ(RunProgram({c.parameter}), 0) << c.parameter;
+        EXPECT_TRUE(headless::ConsoleOutput().starts_with(c.begins)) << c.parameter << "\n"
+                                                                     << headless::ConsoleOutput();
+        EXPECT_EQ(headless::ConsoleOutput().find("Valid colours"), std::string::npos) << c.parameter;
+        EXPECT_EQ(RowText(1), std::string(80, ' ')) << c.parameter << ": nothing drawn";
+    }
+    // Not alone, or spelt otherwise, they are no options: two parameters are
+    // ignored, one is a bad colour scheme.
+    Load(SchemeManuscript(3));
+    EXPECT_THROW(RunProgram({"--help", "--version"}), headless::OutOfKeys);
+    EXPECT_EQ(headless::ConsoleOutput(), "");
+    Load(SchemeManuscript(3));
+    EXPECT_EQ(RunProgram({"--HELP"}), 0);
+    EXPECT_EQ(headless::ConsoleOutput(), "\nValid colours 0..18\n");
+}
+
 TEST_F(DisplayTest, AltCStepsTheSchemeAndMessageColourFollowsTheAuthorsNumber) {
     Load(SchemeManuscript(1));
     RunKeys({"9"});

@@ -147,7 +147,7 @@ TEST_F(StatusBarTest, LongTitlesStayBetweenTheLimits) {
     constexpr std::string_view Forty = "The forty characters of a section title.";
     static_assert(Forty.size() == 40);
     const std::string longName(Forty);
-    const std::string name36(36, 'n');
+    const std::string name36(36, 'n'), name37(37, 'n');
     struct Case {
         const char* what;
         std::string manuscriptTitle, sectionTitle;
@@ -159,10 +159,13 @@ TEST_F(StatusBarTest, LongTitlesStayBetweenTheLimits) {
         // The left limit moves one column to the left for a long title.
         {"left limit moved", std::string(20, 'T'), name36, true,
          Row({{1, std::string(20, 'T')}, {22, "\x15-" + name36}, {61, hint}})},
-        // Too wide for the limits: cut to end before the right limit, no gaps written.
-        {"cut, help", title, longName, true, Row({{1, title}, {32, ("\x15-" + longName).substr(0, 28)}, {61, hint}})},
+        // Exactly as wide as the limits, 22 to 60: whole, up to column 60.
+        {"fills the limits", std::string(20, 'T'), name37, true,
+         Row({{1, std::string(20, 'T')}, {22, "\x15-" + name37}, {61, hint}})},
+        // Too wide for the limits: cut at the right limit, no gaps written.
+        {"cut, help", title, longName, true, Row({{1, title}, {32, ("\x15-" + longName).substr(0, 29)}, {61, hint}})},
         {"cut, no help", title, longName, false,
-         Row({{1, title}, {32, ("\x15-" + longName).substr(0, 33)}, {66, "<M>enu, <I>nfo "}})},
+         Row({{1, title}, {32, ("\x15-" + longName).substr(0, 34)}, {66, "<M>enu, <I>nfo "}})},
     };
     for (const Case& c : cases) {
         Load(Titled(100, c.manuscriptTitle, {c.sectionTitle, "End"}, {1, 50}));

@@ -1,0 +1,213 @@
+// The real viewer against what a terminal and its user can throw at it: every
+// way out gives the terminal back as found, floods and malformed bytes leave it
+// working, a too-small terminal holds the keys until it is large again, and the
+// help file is found beside the program and in an install, and never hangs it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "manuscript/encode.h"
+#include "tests/e2e/harness.h"
+#include "tests/support/support.h"
+
+namespace quire {
+namespace {
+
+using e2e::ShowsKeyHints;
+
+// 120 numbered lines, with the two sections "First" and "Second" (the viewer
+// opens on its menu) or without sections.
+std::vector<uint8_t> NumberedManuscript(bool sections) {
+    std::vector<std::string> lines;
+    for (int n = 1; n <= 120; ++n) lines.push_back("Line " + std::to_string(n));
+    encode::ManuscriptContent content = test::TextManuscript(lines);
+    content.title = "Input";
+    if (sections) {
+        content.sectionTitles = {"First", "Second"};
+        content.sectionLines = {1, 61};
+    }
+    return test::BuildAreas(content);
+}
+
+// True when the bottom row shows the position of line `last`.
+auto ShowsLast(int last) {
+    std::string number = std::to_string(last);
+    number.insert(0, 5 - number.size(), ' ');
+    return [number](const e2e::Session& s) {
+        return ShowsKeyHints(s) && s.RowText(s.Rows()).substr(3, 5) == number;
+    };
+}
+
+// The terminal as the viewer found it: its modes, the normal screen, a cursor.
+void ExpectGivenBack(const e2e::Session& quire, const std::string& way) {
+    EXPECT_EQ(quire.TerminalModes(), quire.ModesAtStart()) << way << ": the modes (stty -g)";
+    EXPECT_FALSE(quire.AltScreen()) << way;
+    EXPECT_TRUE(quire.CursorVisible()) << way;
+}
+
+TEST(InputEndToEnd, EveryWayOutGivesTheTerminalBackAsFound) {
+    struct Way {
+        const char* name;
+        std::vector<std::string> keys;  // sent once the page shows, each after a pause; none: the signal
+        int signal;
+        int exitCode;
+    };
+    const Way ways[] = {
+        {"Q", {"q"}, 0, 0},
+        {"the quit question", {"\x1b", "y"}, 0, 0},
+        {"SIGTERM", {}, SIGTERM, 128 + SIGTERM},
+        {"SIGHUP", {}, SIGHUP, 128 + SIGHUP},
+        {"SIGINT", {}, SIGINT, 128 + SIGINT},
+        {"SIGQUIT", {}, SIGQUIT, 128 + SIGQUIT},  // once dumped core with the terminal raw
+        {"SIGSEGV", {}, SIGSEGV, 128 + SIGSEGV},
+        {"SIGBUS", {}, SIGBUS, 128 + SIGBUS},
+        {"SIGFPE", {}, SIGFPE, 128 + SIGFPE},
+        {"SIGILL", {}, SIGILL, 128 + SIGILL},
+        {"SIGABRT", {}, SIGABRT, 128 + SIGABRT},
+    };
+    e2e::BoundViewer viewer(NumberedManuscript(false));
+    for (const Way& way : ways) {
+        e2e::Session quire(viewer.Options());
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << way.name << "\n" << quire.ScreenText();
+        ASSERT_NE(quire.TerminalModes(), quire.ModesAtStart()) << "the viewer runs in modes of its own";
+        if (way.keys.empty()) kill(quire.Pid(), way.signal);
+        for (const std::string& keys : way.keys) {
+            quire.Send(keys);
+            quire.WaitFor([](const e2e::Session&) { return true; });  // past the Esc delay
+        }
+        EXPECT_EQ(quire.WaitForExit(), way.exitCode) << way.name;
+        ExpectGivenBack(quire, way.name);
+    }
+}
+
+TEST(InputEndToEnd, FloodsAndMalformedBytesLeaveTheViewerWorking) {
+    // 70,000 Esc bytes at once took a stack frame each and crashed the viewer;
+    // a Latin-1 "é" (E9h, no UTF-8) before a function key ended it as a hang-up.
+    const std::string flood(70000, '\x1b');
+    const std::string stray = "\xe9";
+
+    // In the text (no sections: each Esc asks to quit, the next one says no).
+    e2e::BoundViewer plain(NumberedManuscript(false));
+    e2e::Session text(plain.Options());
+    ASSERT_TRUE(text.WaitFor(ShowsKeyHints)) << text.ScreenText();
+    text.Send(flood);
+    text.Send(stray + "\x1b[6~");  // PgDn
+    ASSERT_TRUE(text.WaitFor(ShowsLast(45), 20000)) << text.ScreenText();
+    text.Send(stray + "\x1bOB");  // Down
+    EXPECT_TRUE(text.WaitFor(ShowsLast(46))) << text.ScreenText();
+    text.Type('q');
+    EXPECT_EQ(text.WaitForExit(), 0);
+    ExpectGivenBack(text, "after the text's flood");
+
+    // In the section menu (each Esc opens its Quit box, the next one closes it).
+    e2e::BoundViewer sectioned(NumberedManuscript(true));
+    e2e::Session menu(sectioned.Options());
+    ASSERT_TRUE(menu.WaitForText("Select with arrow keys")) << menu.ScreenText();
+    menu.Send(flood);
+    menu.Send(stray + "\x1bOB" + stray + "\r");  // Down, Enter: the second section
+    ASSERT_TRUE(menu.WaitFor(ShowsLast(83), 20000)) << menu.ScreenText();
+    EXPECT_EQ(menu.RowText(2).substr(0, 8), "Line 61 ");
+    menu.Type('q');
+    EXPECT_EQ(menu.WaitForExit(), 0);
+    ExpectGivenBack(menu, "after the menu's flood");
+}
+
+TEST(InputEndToEnd, ATooSmallTerminalSaysSoAndKeepsTheKeysForLater) {
+    e2e::BoundViewer viewer(NumberedManuscript(false));
+    e2e::Session quire(viewer.Options());
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Resize(20, 60);
+    ASSERT_TRUE(quire.WaitForText("The terminal must be at least 80x24")) << quire.ScreenText();
+    EXPECT_EQ(quire.RowText(11).find("The terminal must"), 12u) << "centred: " << quire.RowText(11);
+    quire.Send("\x1b[6~");  // PgDn while too small: kept, not acted on
+    quire.Resize(22, 100);
+    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(12).find("The terminal must") == 32; }))
+        << quire.ScreenText();
+    EXPECT_FALSE(quire.Contains("Line ")) << "nothing else shows meanwhile\n" << quire.ScreenText();
+    quire.Resize(25, 80);
+    EXPECT_TRUE(quire.WaitFor(ShowsLast(45))) << quire.ScreenText();
+    EXPECT_EQ(quire.RowText(2).substr(0, 8), "Line 23 ");
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);
+    ExpectGivenBack(quire, "after the hold");
+}
+
+// Options that run the program from the directory with only /usr/bin and /bin on PATH.
+e2e::Options RunFrom(const std::string& program, const std::string& directory) {
+    e2e::Options options = e2e::RunIn(program, directory);
+    options.environment = {{"PATH", "/usr/bin:/bin"}};
+    return options;
+}
+
+// Opens the help and tells whether it showed the shipped HELP.DOC.
+bool ShowsTheHelp(e2e::Session& quire) {
+    const auto started = [](const e2e::Session& s) { return ShowsKeyHints(s) || s.Contains("<C>ancel"); };
+    if (!quire.WaitFor(started)) return false;
+    if (!ShowsKeyHints(quire)) quire.Type('c');  // the section menu: the page first
+    if (!quire.WaitFor(ShowsKeyHints)) return false;
+    quire.Type('h');
+    return quire.WaitForText(" Help ") && quire.WaitForText("Press any key") && quire.Contains("PgUp / PgDn");
+}
+
+TEST(InputEndToEnd, TheHelpLiesBesideTheProgramOrInTheInstalledDataDirectory) {
+    test::ScratchDirectory elsewhere;
+    {  // A bound viewer copied to a directory of its own, with HELP.DOC beside it.
+        test::ScratchDirectory books;
+        const std::string program = e2e::BindViewer(NumberedManuscript(false), books.path);
+        std::filesystem::copy_file(test::BuildDirectory() + "/HELP.DOC", books / "HELP.DOC");
+        e2e::Session quire(RunFrom(program, elsewhere.path));
+        EXPECT_TRUE(ShowsTheHelp(quire)) << quire.ScreenText();
+    }
+    {  // An install into a prefix of its own, run by its full path.
+        test::ScratchDirectory prefix;
+        e2e::PipedRun install = e2e::RunWithoutTerminal(
+            QUIRE_CMAKE, {"--install", test::BuildDirectory(), "--prefix", prefix.path});
+        ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+        EXPECT_TRUE(std::filesystem::is_regular_file(prefix / "share/quire/HELP.DOC"));
+        EXPECT_FALSE(std::filesystem::exists(prefix / "bin/HELP.DOC"));
+        e2e::Session quire(RunFrom(prefix / "bin/quire", elsewhere.path));
+        EXPECT_TRUE(ShowsTheHelp(quire)) << quire.ScreenText();
+    }
+}
+
+TEST(InputEndToEnd, AHelpFileThatBecameAFifoIsNotFoundAndHangsNothing) {
+    e2e::BoundViewer viewer(NumberedManuscript(false));
+    std::ofstream(viewer.directory / "HELP.DOC") << "Keys: all of them\r\n";
+    e2e::Session quire(viewer.Options());
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    std::filesystem::remove(viewer.directory / "HELP.DOC");
+    ASSERT_EQ(mkfifo((viewer.directory / "HELP.DOC").c_str(), 0600), 0);
+    quire.Type('h');
+    ASSERT_TRUE(quire.WaitForText("Cannot find HELP.DOC")) << quire.ScreenText();
+    quire.Type(' ');
+    quire.Send("\x1b[6~");
+    EXPECT_TRUE(quire.WaitFor(ShowsLast(45))) << quire.ScreenText();
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);
+}
+
+TEST(InputEndToEnd, HelpAndVersionNeedNoTerminal) {
+    struct Case {
+        const char* option;
+        const char* begins;
+    };
+    for (const Case& c : {Case{"--help", "Usage: quire [SCHEME]\n"}, Case{"-h", "Usage: quire [SCHEME]\n"},
+                          Case{"--version", "quire 1."}, Case{"-V", "quire 1."}}) {
+        e2e::PipedRun run = e2e::RunWithoutTerminal(e2e::QuirePath(), {c.option});
+        EXPECT_EQ(run.exitCode, 0) << c.option;
+        EXPECT_TRUE(run.out.starts_with(c.begins)) << c.option << "\n" << run.out;
+        EXPECT_EQ(run.err, "") << c.option;
+    }
+    // A colour scheme still needs the terminal.
+    e2e::PipedRun scheme = e2e::RunWithoutTerminal(e2e::QuirePath(), {"7"});
+    EXPECT_EQ(scheme.exitCode, 1);
+    EXPECT_NE(scheme.err.find("must be a terminal"), std::string::npos) << scheme.err;
+}
+
+}  // namespace
+}  // namespace quire
