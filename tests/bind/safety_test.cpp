@@ -217,6 +217,25 @@ TEST(BindSafety, ASourceWithinItsSizeIsReadInMemoryOfAFewTimesItsSize) {
     }
 }
 
+TEST(BindSafety, AreasWhoseLinesOverlapDumpInBoundedMemory) {
+    // 16,800 lines that all start at the first byte of a chunk without a line
+    // end: read out one by one, each would be 64,512 characters of three bytes.
+    std::vector<uint8_t> areas(AreasSize, 0xB3);
+    std::fill(areas.begin(), areas.begin() + HeaderSize, 0);
+    for (size_t word : {offset::ChunkTable, offset::LineCount}) {
+        areas[word] = MaxLines & 0xFF;
+        areas[word + 1] = MaxLines >> 8;
+    }
+    ScratchDirectory dir;
+    WriteFile(dir / "areas", std::string(areas.begin(), areas.end()));
+    const BinderRun run =
+        RunBinderInShell(std::string(Bounded) + " > " + dir / "dump", {"--dump", dir / "areas"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: lines 2 to 16800 overlap the lines before them"), std::string::npos)
+        << run.err;
+    EXPECT_LT(fs::file_size(dir / "dump"), 1u << 20);
+}
+
 TEST(BindSafety, TheSectionMatcherStaysWithinASmallStackOnLinesOfAnyLength) {
     ScratchDirectory dir;
     const struct {
