@@ -72,6 +72,10 @@ TEST(BindSafety, AnOutputThatIsAnInputIsRefusedAndTheInputStaysAsItWas) {
         {BinderPath(),
          {"--dump", dir / "areas", "-o", dir / "areas"},
          "the same file as the bound program or areas file"},
+        {BinderPath(),
+         {dir / "notes.txt", "-o", dir / "new", "--emit-areas", dir.path + "/./new", "--viewer",
+          dir / "viewer"},
+         "the two outputs " + dir.path + "/./new and " + dir / "new" + " are the same file"},
     };
     for (const auto& c : cases) {
         const std::string viewer = ReadFile(dir / "viewer"), areas = ReadFile(dir / "areas");

@@ -193,6 +193,13 @@ bool CheckOutputs(const std::vector<const std::string*>& outputs, std::vector<Fi
     targets.assign(outputs.size(), {});
     for (size_t k = 0; k < outputs.size(); ++k)
         if (!outputs[k]->empty() && !CheckOutput(*outputs[k], inputs, targets[k], error)) return false;
+    // The second would replace the first, which would then be reported written.
+    if (outputs.size() == 2 && !outputs[0]->empty() && !outputs[1]->empty() &&
+        SameOutputFile(targets[0], targets[1])) {
+        error =
+            "the two outputs " + *outputs[0] + " and " + *outputs[1] + " are the same file; nothing written";
+        return false;
+    }
     return true;
 }
 
