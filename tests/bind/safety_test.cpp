@@ -221,6 +221,22 @@ TEST(BindSafety, ASourceWithinItsSizeIsReadInMemoryOfAFewTimesItsSize) {
     }
 }
 
+TEST(BindSafety, NamesReachTheTerminalWithoutTheirControlCharacters) {
+    ScratchDirectory dir;
+    const std::string bad = dir / "bad\x1b]0;title\x07.txt", good = dir / "good\x1b[2J.txt";
+    WriteFile(bad, "a\x01\n");
+    WriteFile(good, Text);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{bad, "--emit-areas", dir / "areas"},
+          std::vector<std::string>{good, "--emit-areas", dir / "areas\x1b[1m"},
+          std::vector<std::string>{good, "--emit-areas", dir / "none\x1b[1m/areas"},
+          std::vector<std::string>{good, "--frobnicate\x1b[1m"}}) {
+        const BinderRun run = RunBinder(arguments);
+        EXPECT_EQ((run.out + run.err).find_first_of("\x1b\x07"), std::string::npos) << arguments[0];
+        EXPECT_NE((run.out + run.err).find("{#27}"), std::string::npos) << run.out << run.err;
+    }
+}
+
 TEST(BindSafety, AreasWhoseLinesOverlapDumpInBoundedMemory) {
     // 16,800 lines that all start at the first byte of a chunk without a line
     // end: read out one by one, each would be 64,512 characters of three bytes.
