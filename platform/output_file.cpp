@@ -31,13 +31,10 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Opens a device or FIFO for writing. A FIFO nobody reads would block the
-// open for ever, so the open does not wait; the writes then do.
+// Opens a device or FIFO for writing.
 bool OpenDirect(OutputFile& file) {
-    file.fd = open(file.target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (file.fd < 0) return false;
-    fcntl(file.fd, F_SETFL, fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
-    return true;
+    file.fd = OpenWithoutWaiting(file.target.c_str(), O_TRUNC);
+    return file.fd >= 0;
 }
 
 // Makes the temporary beside the target; it takes the mode the file ends up with.
@@ -100,9 +97,11 @@ bool CreateOutputFile(OutputFile& file, const std::string& path) {
     file.replacing = true;
     file.mode = status.st_mode & 07777;
     if (!OpenTemporary(file)) return false;
-    // Only root may give the file back to its owner; anyone else owns it already
-    // or keeps it, so a refusal changes nothing worth reporting.
-    [[maybe_unused]] const int owned = fchown(file.fd, status.st_uid, status.st_gid);
+    // The group on its own first: a member of the file's group may keep it
+    // where only root may give the file back to its owner, and a shared file
+    // must not shut its group out. A refusal leaves what the writer may give.
+    [[maybe_unused]] const int grouped = fchown(file.fd, static_cast<uid_t>(-1), status.st_gid);
+    [[maybe_unused]] const int owned = fchown(file.fd, status.st_uid, static_cast<gid_t>(-1));
     return true;
 }
 
@@ -148,6 +147,13 @@ void FinishAfterFailure(OutputFile& file) {
 void AbandonOutputFile(OutputFile& file) {
     CloseDescriptor(file);
     RemoveTemporary(file);
+}
+
+// Non-blocking only for the open itself.
+int OpenWithoutWaiting(const char* path, int flags) {
+    const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | flags);
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 // SIGPIPE is held back while writing, and one it raised is taken away, so a

@@ -48,6 +48,11 @@ void FinishAfterFailure(OutputFile& file);
 // or FIFO is only closed.
 void AbandonOutputFile(OutputFile& file);
 
+// Opens path for writing with the extra flags, without waiting for a reader:
+// a FIFO nobody reads would block the open for ever (it fails instead); the
+// writes then wait as usual. -1 when it cannot be opened.
+int OpenWithoutWaiting(const char* path, int flags);
+
 // Writes all of bytes to fd, across short writes and interruptions. A reader
 // that went away (EPIPE) is a failed write, never the end of the viewer.
 bool WriteAll(int fd, std::string_view bytes);

@@ -111,10 +111,8 @@ int MillisecondsLeft() {
 // A device or file: ready when it opens for writing. It is not created, and
 // the open does not wait (a FIFO nobody reads is not ready); the writes do.
 bool OpenPrinterPath(const char* path) {
-    Printer.fd = open(path, O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (Printer.fd < 0) return false;
-    fcntl(Printer.fd, F_SETFL, fcntl(Printer.fd, F_GETFL) & ~O_NONBLOCK);
-    return true;
+    Printer.fd = OpenWithoutWaiting(path, O_APPEND);
+    return Printer.fd >= 0;
 }
 
 // The destination lp(1) would use (LPDEST, PRINTER, lpoptions, the server's

@@ -56,19 +56,20 @@ void Answer(e2e::Session& quire, std::string_view keys, std::string_view next) {
     ASSERT_TRUE(quire.WaitForText(next)) << "after " << keys << ":\n" << quire.ScreenText();
 }
 
-// The print questions answered with their defaults, the whole manuscript chosen.
-void PrintWithDefaults(e2e::Session& quire) {
+// The print questions answered with their defaults, the whole manuscript
+// chosen; the last answer's key and whatever is typed right behind it.
+void PrintWithDefaults(e2e::Session& quire, std::string_view lastKeys = "\r") {
     Answer(quire, "p", "<H>ewlett Packard");
     Answer(quire, "\r", "<W>hole manuscript");
     Answer(quire, "w", "Printing page length:");
     Answer(quire, "\r", "Pause after each page");
     Answer(quire, "\r", "Use alternative line drawing");
-    quire.Send("\r");
+    quire.Send(lastKeys);
 }
 
 // A CUPS scheduler of the test's own: its configuration, spool and a raw queue
 // "q" (the default) and a stopped queue "stopped", both printing through a
-// backend that appends each job's bytes to one file. Stopped when it goes.
+// backend that adds each whole job's bytes to one file. Stopped when it goes.
 struct PrivateCups {
     PrivateCups() {
         const fs::path root = directory.path;
@@ -78,11 +79,13 @@ struct PrivateCups {
         for (const fs::directory_entry& entry : fs::directory_iterator("/usr/lib/cups"))
             if (entry.path().filename() != "backend")
                 fs::create_symlink(entry.path(), root / "bin" / entry.path().filename());
-        PutFile(root / "bin/backend/capture",
-                "#!/bin/sh\n"
-                "[ $# -eq 0 ] && { echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; }\n"
-                "out=${DEVICE_URI#capture:}\n"
-                "if [ -n \"$6\" ]; then cat \"$6\" >> \"$out\"; else cat >> \"$out\"; fi\n");
+        PutFile(
+            root / "bin/backend/capture",
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && { echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; }\n"
+            "out=${DEVICE_URI#capture:}\n"
+            "# the jobs so far and this one, renamed in: a job shows whole or not at all\n"
+            "{ cat \"$out\" 2>/dev/null; cat ${6:+\"$6\"}; } > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
         fs::permissions(root / "bin/backend/capture", fs::perms(0700));  // run as root, as cupsd runs it
         socket = (root / "cups.sock").string();
         captured = root / "captured";
@@ -169,6 +172,42 @@ TEST(OutputEndToEnd, PrintSendsOneRawJobToTheDefaultCupsQueue) {
     EXPECT_EQ(cups.CapturedJob(TwoLinesJob().size()), TwoLinesJob());
     quire.Send("q");
     EXPECT_EQ(quire.WaitForExit(), 0);
+}
+
+// A manuscript of every line the format holds, that may be printed and saved.
+std::vector<uint8_t> FullManuscript() {
+    std::vector<std::string> lines;
+    for (int n = 0; n < 16800; ++n) lines.push_back(test::PhraseLine(n));
+    encode::ManuscriptContent content = test::TextManuscript(lines);
+    content.outputPermission = 2;
+    return test::BuildAreas(content);
+}
+
+TEST(OutputEndToEnd, EscDuringACupsJobFinishesTheJobWithWhatItWasSent) {
+    e2e::BoundViewer viewer(FullManuscript());
+    const fs::path printer = viewer.directory / "whole.prn";
+    PutFile(printer, "");
+    e2e::Options options = viewer.Options();
+    options.environment.push_back({"PRINTER", printer.string()});
+    std::string whole;
+    {
+        e2e::Session quire(options);
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+        PrintWithDefaults(quire);
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+        whole = FileBytes(printer);
+    }
+
+    PrivateCups cups;
+    e2e::Session quire(cups.ViewerOptions(viewer));
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    PrintWithDefaults(quire, "\r\x1b");  // Esc typed while the job runs
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    const std::string start = "\033CB" + std::string(72, ' ') + "1.\r\n";
+    const std::string job = cups.CapturedJob(start.size());
+    EXPECT_EQ(job.substr(0, start.size()), start);
+    EXPECT_LT(job.size(), whole.size());
+    EXPECT_EQ(whole.substr(0, job.size()), job) << "what was sent, unchanged";
 }
 
 TEST(OutputEndToEnd, AStoppedQueueNoSchedulerAndASilentOneAreNotReady) {
@@ -294,11 +333,7 @@ TEST(OutputEndToEnd, SendToFileReportsWhatItCannotDo) {
 }
 
 TEST(OutputEndToEnd, EscDuringALongWriteKeepsTheEarlierFile) {
-    std::vector<std::string> lines;
-    for (int n = 0; n < 16800; ++n) lines.push_back(test::PhraseLine(n));
-    encode::ManuscriptContent content = test::TextManuscript(lines);
-    content.outputPermission = 2;
-    e2e::BoundViewer viewer(test::BuildAreas(content));
+    e2e::BoundViewer viewer(FullManuscript());
     const fs::path file = viewer.directory / "long.txt";
     PutFile(file, "the earlier file");
     e2e::Session quire(viewer.Options());

@@ -3,8 +3,13 @@
 // to a file named by PRINTER; a printer that is not ready or fails a write.
 #include "output/print.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -331,13 +336,39 @@ TEST_F(PrintTest, APrinterNotReadyRingsAndAsksNothing) {
     }
 }
 
+// A FIFO whose one reader takes a byte and goes away while the job still has
+// far more to send than the pipe holds.
+struct VanishingReader {
+    explicit VanishingReader(const std::filesystem::path& fifo) {
+        mkfifo(fifo.c_str(), 0600);
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        pid = fork();
+        if (pid == 0) {
+            fcntl(reader, F_SETFL, 0);
+            char byte;
+            for (int wait = 0; wait < 5000 && read(reader, &byte, 1) == 0; ++wait)
+                usleep(1000);  // no writer yet (for at most 5 s)
+            _exit(0);
+        }
+        close(reader);
+    }
+    ~VanishingReader() { waitpid(pid, nullptr, 0); }
+    pid_t pid;
+};
+
 TEST_F(PrintTest, AFailedWriteEndsTheJobWithTheBell) {
-    Start(Content({{"a", "b"}}));
-    setenv("PRINTER", "/dev/full", 1);
-    Script({});
-    EXPECT_FALSE(Finishes(PrintManuscript));
-    EXPECT_EQ(headless::Bells(), 1);
-    EXPECT_EQ(RowText(25).substr(0, 38), "  Printer not ready.  Press any key.  ");
+    const std::filesystem::path fifo = directory_ / "fifo";
+    for (const bool vanishing : {false, true}) {
+        Start(Content({std::vector<std::string>(1200, std::string(60, 'x'))}));
+        std::optional<VanishingReader> reader;
+        if (vanishing) reader.emplace(fifo);
+        setenv("PRINTER", vanishing ? fifo.c_str() : "/dev/full", 1);
+        const char* name = vanishing ? "a reader that goes away" : "a full device";
+        Script({});
+        EXPECT_FALSE(Finishes(PrintManuscript)) << name;
+        EXPECT_EQ(headless::Bells(), 1) << name;
+        EXPECT_EQ(RowText(25).substr(0, 38), "  Printer not ready.  Press any key.  ") << name;
+    }
 }
 
 TEST_F(PrintTest, TheNoticeIsYellowOnBlueAndLeavesTheRestOfTheRow) {

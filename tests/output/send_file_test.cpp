@@ -3,9 +3,12 @@
 // a file that cannot be created, failed writes; an earlier file is never lost.
 #include "output/send_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <csignal>
@@ -190,6 +193,33 @@ TEST_F(SendFileTest, AReplacedLinkStillLeadsToTheFileItNamed) {
     EXPECT_TRUE(fs::is_symlink(directory_ / "link"));
     EXPECT_EQ(FileBytes(directory_ / "real" / "file.txt"), "\r\n\r\nnew\r\n");
     EXPECT_EQ(Names(directory_ / "real"), std::vector<std::string>{"file.txt"});
+}
+
+TEST_F(SendFileTest, AMemberOfAFilesGroupReplacesItWithoutTakingTheGroupAway) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can act as another user here";
+    constexpr uid_t Writer = 65534;
+    constexpr gid_t WriterGroup = 65534, SharedGroup = 4343;
+    StartLines({"new"});
+    fs::permissions(directory_, fs::perms(0777));
+    PutFile(directory_ / "shared.txt", "earlier text");
+    ASSERT_EQ(chown((directory_ / "shared.txt").c_str(), 0, SharedGroup), 0);
+    fs::permissions(directory_ / "shared.txt", fs::perms(0664));
+    ScriptName("shared.txt");
+    headless::AddKeys("y");
+    const pid_t child = fork();
+    if (child == 0) {
+        const gid_t groups[] = {SharedGroup};
+        const bool dropped = setgroups(1, groups) == 0 && setgid(WriterGroup) == 0 && setuid(Writer) == 0;
+        _exit(dropped && Finishes(SendToFile) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    struct stat replaced;
+    ASSERT_EQ(stat((directory_ / "shared.txt").c_str(), &replaced), 0);
+    EXPECT_EQ(FileBytes(directory_ / "shared.txt"), "\r\n\r\nnew\r\n");
+    EXPECT_EQ(replaced.st_gid, SharedGroup) << "the group keeps its write permission";
+    EXPECT_EQ(replaced.st_mode & 07777, 0664u);
 }
 
 TEST_F(SendFileTest, ANewFileGetsTheModeTheUmaskAllows) {
