@@ -234,6 +234,9 @@ TEST(SourceFormat, EveryFaultNamesFileLineAndColumn) {
         {"x\xE2\x99\xAA\n", ":1:2:", "no text line can hold"},
         {"x{#13}\n", ":1:2:", "byte 0Dh"},
         {"x\x07y\n", ":1:2:", "control character byte 07h in a text line: write {#7}"},
+        {"x\ry\rz\n", ":1:2:",
+         "byte 0Dh is a carriage return, which no text line can hold; it can be in a picture "
+         "(lines end in LF or CR LF)"},
         {"x\x1b[0m\n", ":1:2:", "control character byte 1Bh"},
         {"{#0}x\n", ":1:", "cannot begin with byte 00h"},
         {"{#x1B}x\n", ":1:", "cannot begin with byte 1Bh"},

@@ -273,7 +273,11 @@ bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std
                 AddTextByte(bytes, at, HighlightCode(item.kind == ItemKind::HighlightOn, item.value));
                 break;
             case ItemKind::Control:
-                if (item.value != code::Tab && item.value != code::FormFeed) {
+                if (item.value == CarriageReturn) {  // {#13} would be no better
+                    good = Fail(reader, item.column,
+                                ByteName(item.value) + " is " + TextLineMeaning(item.value) +
+                                    " (lines end in LF or CR LF)");
+                } else if (item.value != code::Tab && item.value != code::FormFeed) {
                     good = Fail(reader, item.column,
                                 "control character " + ByteName(item.value) + " in a text line: write {#" +
                                     std::to_string(item.value) + "} if that byte is meant");
