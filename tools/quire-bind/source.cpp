@@ -119,7 +119,10 @@ bool Fail(SourceReader& reader, int column, const std::string& message) {
 // Reports a character that cannot be bound; true when the item is one.
 bool IsBadCharacter(SourceReader& reader, const SourceItem& item) {
     if (item.kind != ItemKind::Unmapped && item.kind != ItemKind::NotUtf8) return false;
-    Fail(reader, item.column, BadCharacterMessage(item));
+    if (reader.result->errors.size() < ErrorsKept)
+        Fail(reader, item.column, BadCharacterMessage(item));
+    else
+        ++reader.result->errorCount;  // no message to build for a binary file's every byte
     return true;
 }
 
