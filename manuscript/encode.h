@@ -104,4 +104,7 @@ void DiscardTemporaryFile();
 // The same, safe to call from a signal handler (it only unlinks a recorded name).
 void RemoveTemporaryFileNow();
 
+// "WHAT PATH: reason" for the last failed system call.
+std::string SystemError(const std::string& what, const std::string& path);
+
 }  // namespace quire::encode

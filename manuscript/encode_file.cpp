@@ -39,11 +39,6 @@ struct SignalsBlocked {
     SignalsBlocked& operator=(const SignalsBlocked&) = delete;
 };
 
-// "what PATH: reason" for the last failed system call.
-std::string SystemError(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + std::strerror(errno);
-}
-
 // The directory part of a path, "." when it has none.
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -66,6 +61,11 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+// "WHAT PATH: reason" for the last failed system call.
+std::string SystemError(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
 
 // Creates a new private file from the pattern (ending in XXXXXX) and records it.
 int CreateTemporaryFile(std::string& path, std::string& error) {
