@@ -1,7 +1,7 @@
 // Reading keys from the terminal: read(2) and poll on standard input (no
 // processor use while no key comes), the bytes decoded by key_decode, the Esc
-// delay, changes of the terminal's size as keys::Resize, and the hold while
-// the terminal is smaller than the viewer needs.
+// delay, changes of the terminal's size as keys::Resize, the hold while the
+// terminal is smaller than the viewer needs, and the stop SIGTSTP asks for.
 #include "platform/keyboard.h"
 
 #include <poll.h>
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <deque>
+#include <string>
 #include <thread>
 
 #include "platform/display.h"
@@ -34,28 +35,62 @@ struct TerminalKeyboard {
     terminal::KeyDecoder decoder;
     std::deque<KeyEvent> pending;  // decoded and not yet delivered
     volatile sig_atomic_t resized = 0;
-    sigset_t waitMask{};  // the signal mask while a key is waited for: SIGWINCH let in
+    volatile sig_atomic_t stopAsked = 0;  // SIGTSTP came: stop at the wait
+    sigset_t waitMask{};                  // the signal mask of the wait: SIGWINCH and SIGTSTP let in
 };
 TerminalKeyboard Keys;
 
 // SIGWINCH: the size is looked at once the wait it ended returns.
 void OnResize(int) { Keys.resized = 1; }
 
-// Starts following the terminal's size. The mask of the key wait is made
-// once: whatever blocks a signal for a while elsewhere puts the mask back.
-void WatchSize() {
+// SIGTSTP from outside (Ctrl-Z itself is a key in raw mode): the stop is
+// made by the wait it ended, where no frame is half sent.
+void OnStop(int) { Keys.stopAsked = 1; }
+
+// Handles the signal from now on with the handler.
+void Watch(int signal, void (*handler)(int)) {
     struct sigaction action {};
-    action.sa_handler = OnResize;
+    action.sa_handler = handler;
     sigfillset(&action.sa_mask);
-    sigaction(SIGWINCH, &action, nullptr);
+    sigaction(signal, &action, nullptr);
+}
+
+// Takes SIGTSTP to the wait, unless whoever started the viewer ignores it.
+void WatchStop() {
+    struct sigaction found {};
+    sigaction(SIGTSTP, nullptr, &found);
+    if (found.sa_handler != SIG_IGN) Watch(SIGTSTP, OnStop);
+}
+
+// Stops as a terminal program does when SIGTSTP has asked: the terminal given
+// back as it was found, the stop itself, and on SIGCONT the terminal taken
+// back and everything drawn again at the size it has then (a Resize). A
+// terminal gone meanwhile ends the viewer as a hang-up.
+void StopWhenAsked() {
+    if (!Keys.stopAsked) return;
+    Keys.stopAsked = 0;
+    CloseDisplay();  // SIGTSTP is let in again with the display closed
+    std::signal(SIGTSTP, SIG_DFL);
+    std::raise(SIGTSTP);  // stopped here until SIGCONT
+    WatchStop();
+    std::string error;
+    if (!OpenDisplay(error)) EndProgram(128 + SIGHUP);
+    Keys.resized = 1;
+}
+
+// Makes the signal mask of the wait once: whatever blocks a signal for a
+// while elsewhere puts the mask back, so it need not be asked at every wait.
+void MakeWaitMask() {
     pthread_sigmask(SIG_SETMASK, nullptr, &Keys.waitMask);
     sigdelset(&Keys.waitMask, SIGWINCH);
+    sigdelset(&Keys.waitMask, SIGTSTP);
 }
 
 // Waits at most milliseconds (-1: as long as it takes) for input on standard
-// input, or only for a resize when input is not wanted. SIGWINCH is held off
-// everywhere but in this wait (see OpenDisplay), so a resize that came while
-// keys were handled ends it at once and none is missed. True when input came.
+// input, or only for a resize when input is not wanted. SIGWINCH and SIGTSTP
+// are held off everywhere but in this wait (see OpenDisplay), so one that came
+// while keys were handled ends it at once and none is missed. True when input
+// came.
 bool WaitForInput(int milliseconds, bool wantInput) {
     const timespec limit{milliseconds / 1000, milliseconds % 1000 * 1000000L};
     pollfd input{wantInput ? STDIN_FILENO : -1, POLLIN, 0};
@@ -94,7 +129,7 @@ void TakeInput(int milliseconds, bool wantInput) {
     const bool holding = terminal::HoldsBytes(Keys.decoder);
     if (WaitForInput(holding ? EscDelayMs : milliseconds, wantInput)) {
         ReadInput();
-    } else if (holding && !Keys.resized) {
+    } else if (holding && !Keys.resized && !Keys.stopAsked) {
         terminal::EndHeldBytes(Keys.decoder, Keys.pending);
         RingForDropped();
     }
@@ -103,13 +138,17 @@ void TakeInput(int milliseconds, bool wantInput) {
 // Waits for the next resize; keys typed meanwhile are decoded and kept while
 // there is room for them, the rest waits in the terminal.
 void WaitForResize() {
-    while (!Keys.resized) TakeInput(-1, Keys.pending.size() + ReadSize + 1 <= HeldKeysCapacity);
+    while (!Keys.resized) {
+        TakeInput(-1, Keys.pending.size() + ReadSize + 1 <= HeldKeysCapacity);
+        StopWhenAsked();
+    }
 }
 
 // After SIGWINCH: a terminal smaller than 80x24 shows the size needed until it
 // is large enough again; then the display has taken the new size and one
 // Resize goes before the keys waiting (a Resize still waiting is not repeated).
 void FollowSize() {
+    StopWhenAsked();
     if (!Keys.resized) return;
     Keys.resized = 0;
     while (!terminal::FollowTerminalSize()) {
@@ -153,10 +192,16 @@ void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::millisec
 
 namespace quire::terminal {
 
-// The keys of the terminal description in use, and the size followed from now on.
+// Sets the flag SIGWINCH sets.
+void FollowSizeAtNextWait() { platform::Keys.resized = 1; }
+
+// The keys of the terminal description in use, and the size and SIGTSTP
+// followed from now on.
 void LookUpKeyCodes() {
     platform::Keys.sequences = TerminalKeySequences();
-    platform::WatchSize();
+    platform::Watch(SIGWINCH, platform::OnResize);
+    platform::WatchStop();
+    platform::MakeWaitMask();
 }
 
 }  // namespace quire::terminal

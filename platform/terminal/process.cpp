@@ -12,6 +12,7 @@
 
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/temporary_file.h"
 #include "platform/terminal/terminal.h"
 
 namespace quire::platform {
@@ -21,8 +22,10 @@ namespace {
 // The stack the handlers run on: a crash by stack overflow leaves none.
 alignas(16) char SignalStack[64 * 1024];
 
-// SIGTERM, SIGHUP, SIGINT: the terminal back, then the exit code of the signal.
+// SIGTERM, SIGHUP, SIGINT: a file being sent to loses its temporary, the
+// terminal comes back, then the exit code of the signal.
 void OnTermination(int signal) {
+    RemoveTemporaryFileNow();
     terminal::RestoreTerminalNow();
     _exit(128 + signal);
 }

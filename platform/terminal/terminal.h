@@ -22,8 +22,11 @@ bool FollowTerminalSize();
 // x height now); the next present draws everything again.
 void ShowSizeNeeded(int width, int height);
 
+// Makes the next key wait follow the terminal's size as after SIGWINCH.
+void FollowSizeAtNextWait();
+
 // Builds the table of the terminal's key sequences from its description and
-// starts following its size. Needs the terminal description set up.
+// starts following its size and SIGTSTP. Needs the terminal description set up.
 void LookUpKeyCodes();
 
 // Makes termination signals and crashes give the terminal back first. Runs

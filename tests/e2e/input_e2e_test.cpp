@@ -126,8 +126,9 @@ TEST(InputEndToEnd, ATooSmallTerminalSaysSoAndKeepsTheKeysForLater) {
     EXPECT_EQ(quire.RowText(11).find("The terminal must"), 12u) << "centred: " << quire.RowText(11);
     quire.Send("\x1b[6~");  // PgDn while too small: kept, not acted on
     quire.Resize(22, 100);
-    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(12).find("The terminal must") == 32; }))
-        << quire.ScreenText();
+    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) {
+        return s.RowText(12).find("The terminal must") == 32;
+    })) << quire.ScreenText();
     EXPECT_FALSE(quire.Contains("Line ")) << "nothing else shows meanwhile\n" << quire.ScreenText();
     quire.Resize(25, 80);
     EXPECT_TRUE(quire.WaitFor(ShowsLast(45))) << quire.ScreenText();
@@ -135,6 +136,46 @@ TEST(InputEndToEnd, ATooSmallTerminalSaysSoAndKeepsTheKeysForLater) {
     quire.Type('q');
     EXPECT_EQ(quire.WaitForExit(), 0);
     ExpectGivenBack(quire, "after the hold");
+}
+
+// The state letter of the process in /proc (T while it is stopped).
+char ProcessState(pid_t pid) {
+    const std::string stat = test::FileBytes("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+TEST(InputEndToEnd, StoppedFromOutsideTheTerminalIsGivenBackAndTakenAgainOnGoingOn) {
+    // SIGTSTP stopped the viewer with the terminal raw and on the alternate screen.
+    e2e::BoundViewer viewer(NumberedManuscript(false));
+    const std::string dir = viewer.directory.path;
+    // A shell with job control runs the viewer as its foreground job, so that
+    // SIGTSTP stops it (a process group without one is never stopped), and
+    // brings it back with fg once the file "go" is there.
+    test::PutFile(viewer.directory / "job", "set -m\nsh -c 'echo $$ > \"$0\"; exec \"$@\"' '" + dir +
+                                                "/pid' \"$@\"\nuntil [ -e '" + dir +
+                                                "/go' ]; do sleep 0.01; done\nfg\n");
+    e2e::Options options = viewer.Options();
+    options.arguments = {dir + "/job", options.program};
+    options.program = "/bin/bash";
+    e2e::Session quire(options);
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Press(VTERM_KEY_DOWN);
+    ASSERT_TRUE(quire.WaitFor(ShowsLast(24))) << quire.ScreenText();
+    const pid_t pid = std::stoi(test::FileBytes(viewer.directory / "pid"));
+
+    kill(pid, SIGTSTP);
+    ASSERT_TRUE(quire.WaitFor([&](const e2e::Session&) { return ProcessState(pid) == 'T'; }, 2000));
+    ExpectGivenBack(quire, "stopped");
+    quire.Resize(30, 80);  // while stopped: no SIGWINCH reaches the viewer
+    test::PutFile(viewer.directory / "go", "");
+    ASSERT_TRUE(quire.WaitFor(ShowsLast(29))) << quire.ScreenText();
+    EXPECT_TRUE(quire.AltScreen());
+    EXPECT_EQ(quire.RowText(2).substr(0, 7), "Line 2 ");
+    EXPECT_EQ(quire.RowText(29).substr(0, 8), "Line 29 ");
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);
+    ExpectGivenBack(quire, "at the end");
 }
 
 // Options that run the program from the directory with only /usr/bin and /bin on PATH.
