@@ -51,7 +51,9 @@ std::vector<std::string> HelpFilePlaces() {
     return places;
 }
 
-// A place whose path would not fit is passed over, not cut: cut, it would name another file.
+// A place whose path would not fit is passed over, not cut: cut, it would name
+// another file. The directory's links are resolved, not its ".." taken off by
+// the letters: after a link, ".." leads to the link's target's parent.
 std::string FindRegularFile(const std::vector<std::string>& directories,
                             std::initializer_list<std::string_view> names, size_t maxLength) {
     std::error_code error;
@@ -59,7 +61,7 @@ std::string FindRegularFile(const std::vector<std::string>& directories,
         for (std::string_view name : names) {
             fs::path candidate = fs::path(directory) / name;
             if (!IsRegularFile(candidate)) continue;
-            std::string found = fs::absolute(candidate, error).lexically_normal().string();
+            std::string found = (fs::canonical(directory, error) / name).string();
             if (!error && found.size() <= maxLength) return found;
         }
     return {};

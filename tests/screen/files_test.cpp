@@ -24,7 +24,9 @@ class FilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         root = scratch.path;
-        for (const char* directory : {"cwd", "a", "b", "c/HELP.DOC"}) fs::create_directories(root / directory);
+        for (const char* directory : {"cwd", "a", "b", "c/HELP.DOC", "d/a", "d/e"})
+            fs::create_directories(root / directory);
+        fs::create_directory_symlink(root / "d/e", root / "link");
         savedDirectory = fs::current_path();
         fs::current_path(root / "cwd");
         const char* path = std::getenv("PATH");
@@ -75,6 +77,7 @@ TEST_F(FilesTest, TheFirstRegularFileOfTheNamesWins) {
         {{"a/Help.Doc", "b/help.doc"}, {"a", "b"}, "b/help.doc"},  // no other spelling
         {{"b/HELP.DOC"}, {"c", "b"}, "b/HELP.DOC"},                // c/HELP.DOC is a directory
         {{"a/HELP.DOC"}, {"../a"}, "a/HELP.DOC"},                  // relative places give absolute paths
+        {{"d/a/HELP.DOC"}, {"link/../a"}, "d/a/HELP.DOC"},         // ".." after a link: the target's parent
         {{"a/HELP.DOC"}, {".", "missing", "b"}, ""},
     };
     for (const Case& c : cases) {
