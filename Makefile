@@ -3,6 +3,8 @@
 PACKAGES := g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev libbenchmark-dev netbase man-db less \
             libcups2-dev cups-daemon
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# The race against less needs less itself and man to render its man page.
+BENCH_PACKAGES := less man-db
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 300
@@ -27,10 +29,11 @@ run: build
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench:
+	$(MAKE) deps EXTRA_PACKAGES="$(BENCH_PACKAGES)"
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUIRE_BENCH=ON
-	cmake --build build-bench -j $(JOBS) --target quire_bench quire_bound
-	cd build-bench && ./bench/quire_bench
+	cmake --build build-bench -j $(JOBS) --target quire_bench quire_bound quire_race
+	cd build-bench && ./bench/quire_bench && ./bench/quire_race
 
 fuzz:
 	$(MAKE) deps EXTRA_PACKAGES="$(FUZZ_PACKAGES)"

@@ -4,7 +4,7 @@
 #include "navigation/search.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "manuscript/areas.h"
@@ -195,9 +195,13 @@ void ShowSearchFailure() {
 }
 
 // The scan's share of the range at a line, rounded with halves away from zero.
+// In whole numbers: the one call of the maths library would have the viewer
+// load it at every start.
 int SearchPercent(uint16_t line, uint16_t first, uint16_t last) {
-    double share = 100.0 * (line - first) / (last - first + 1);
-    return static_cast<int>(std::lround(share));
+    const long share = 100L * (line - first), range = last - first + 1;
+    if (range <= 0) return 0;  // no range to scan: nothing to divide by
+    const long rounded = (2 * std::labs(share) + range) / (2 * range);
+    return static_cast<int>(share < 0 ? -rounded : rounded);
 }
 
 // The width of a program line's markup, "[X" up to its first "]", as the window

@@ -1,27 +1,25 @@
-// The grid on a real terminal through ncursesw: taking the terminal over and
-// giving it back, each cell's code page 437 glyph and PC attribute as curses
-// characters, colours and video attributes, and only the changed cells sent.
-#define NCURSES_WIDECHAR 1
+// The grid on a real terminal at the terminfo level: the terminal's modes
+// taken and given back (raw mode, alternate screen, keypad, cursor), each
+// present sent as one frame in one write, and the restore a signal may need.
 #include "platform/display.h"
 
-#include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "platform/cp437.h"
+#include "platform/terminal/frame.h"
 #include "platform/terminal/terminal.h"
 
 namespace quire::platform {
@@ -33,127 +31,69 @@ constexpr int MinimumRows = 24;
 constexpr int MaximumRows = 255;
 
 struct TerminalDisplay {
-    SCREEN* screen = nullptr;  // kept after CloseDisplay so that a reopen resumes it
+    bool described = false;  // setupterm has loaded the description
     bool open = false;
-    int rows = 0;
-    bool utf8 = false;
-    // Colours the pairs span: 16, or 8 (bright foregrounds as bold, bright
-    // backgrounds as dark ones), or 0 for a monochrome display without colour.
-    int colours = 0;
-    std::array<int, 256> pairs{};  // pair of foreground * 16 + background, 0 while unused
-    int nextPair = 1;
-    std::vector<Cell> shown;  // what the terminal shows, row after row
-    bool shownValid = false;  // false: the next present draws every cell
-    int cursorColumn = 1, cursorRow = 1;
-    bool cursorVisible = false;
+    bool entered = false;  // the taking-over sequences have gone out since the open
+    termios found{};       // the modes the terminal had at the first open
+    volatile sig_atomic_t modesSaved = 0;
+    terminal::Renderer renderer;
+    std::string enter;  // alternate screen and keypad transmit, sent with the first frame
+    std::string leave;  // the same undone, colours and cursor back to normal
+    // What a signal handler sends to give the terminal back: filled while
+    // open, read only when restoreArmed is set.
+    char restoreBytes[512] = {};
+    size_t restoreLength = 0;
+    volatile sig_atomic_t restoreArmed = 0;
+    // The scroll region's reset as the last frame left it, sent before those
+    // bytes: two copies, so that a signal never finds one half written.
+    struct RegionReset {
+        char bytes[32] = {};
+        size_t length = 0;
+    } regionResets[2];
+    volatile sig_atomic_t regionReset = 0;  // the copy in force
+    int width = 0, height = 0;              // the terminal's size at the last present
 };
 TerminalDisplay Terminal;
 
-// True when two cells show alike.
-bool SameCell(const Cell& a, const Cell& b) {
-    return a.character == b.character && a.attribute == b.attribute;
-}
-
-// The ANSI colour of a PC colour number: the same colours in another order.
-short AnsiColour(int pcColour) {
-    constexpr short Order[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-    return static_cast<short>(Order[pcColour & 7] + (pcColour & 8));
-}
-
-// Chooses the colours the pairs span: all 16, or the dark 8 on a terminal of
-// 8 colours. None when there are not enough colours or pairs.
-void ChooseColours() {
-    if (COLORS < 8 || COLOR_PAIRS < 2) return;
-    Terminal.colours = COLORS >= 16 ? 16 : 8;
-}
-
-// The colour pair of a foreground and background (both within the chosen
-// colours), set up on first use: a terminal of 64 or 256 pairs has one too few
-// for every combination, and a screen seldom needs them all. Pair 0 stays the
-// terminal's default. When the pairs run out, a pair of the same background.
-int PairFor(int fore, int back) {
-    int& pair = Terminal.pairs[fore * 16 + back];
-    if (pair != 0) return pair;
-    if (Terminal.nextPair < COLOR_PAIRS) {
-        pair = Terminal.nextPair++;
-        init_extended_pair(pair, AnsiColour(fore), AnsiColour(back));
-        return pair;
+// Writes all the bytes to the terminal, as few write calls as it takes.
+void WriteAll(const char* bytes, size_t length) {
+    while (length > 0) {
+        ssize_t written = write(STDOUT_FILENO, bytes, length);
+        if (written > 0) {
+            bytes += written;
+            length -= static_cast<size_t>(written);
+        } else if (written < 0 && errno == EAGAIN) {
+            pollfd out{STDOUT_FILENO, POLLOUT, 0};
+            poll(&out, 1, -1);
+        } else if (written == 0 || errno != EINTR) {
+            return;  // the terminal is gone: nothing more can be shown
+        }
     }
-    for (int other = 0; other < Terminal.colours; ++other)
-        if (Terminal.pairs[other * 16 + back] != 0) return Terminal.pairs[other * 16 + back];
-    return 1;
 }
 
-struct CellLook {
-    attr_t attrs = A_NORMAL;
-    int pair = 0;  // 0: no colour
-};
+// Keeps the copy of the scroll region's reset a signal handler sends.
+void KeepRegionReset() {
+    const std::string reset = terminal::RegionReset(Terminal.renderer);
+    const TerminalDisplay::RegionReset& current = Terminal.regionResets[Terminal.regionReset];
+    if (reset.size() == current.length && reset.compare(0, reset.size(), current.bytes, current.length) == 0)
+        return;
+    const int other = 1 - Terminal.regionReset;
+    TerminalDisplay::RegionReset& next = Terminal.regionResets[other];
+    next.length = std::min(reset.size(), sizeof next.bytes);
+    std::memcpy(next.bytes, reset.data(), next.length);
+    Terminal.regionReset = other;
+}
 
-// Video attributes and colour pair that show a PC attribute byte. Blinking is
-// never shown: bit 7 is the bright half of the background.
-CellLook LookOf(uint8_t attribute) {
-    int fore = attribute & 0x0F;
-    int back = attribute >> 4;
-    CellLook look;
-    if (Terminal.colours == 0) {  // as a monochrome adapter shows it
-        if (back != 0) look.attrs |= A_REVERSE;
-        if (fore & 8) look.attrs |= A_BOLD;
-        if (back == 0 && (fore & 7) == 1) look.attrs |= A_UNDERLINE;
-        return look;
+// Sends the renderer's bytes, after the taking-over sequences when they have
+// not gone out yet.
+void SendFrame() {
+    std::string& out = Terminal.renderer.out;
+    if (!Terminal.entered) {
+        out.insert(0, Terminal.enter);
+        Terminal.entered = true;
     }
-    if (Terminal.colours == 8) {
-        if (fore >= 8) look.attrs |= A_BOLD;
-        // A bright background loses its brightness here; where that leaves it
-        // the foreground's colour (black on dark grey, the bars of schemes 3
-        // and 6) the text would vanish, so it shows on light grey instead, or
-        // on black behind light grey.
-        if (back >= 8 && (back & 7) == (fore & 7) && back != fore) back = (fore & 7) == 7 ? 0 : 7;
-        fore &= 7;
-        back &= 7;
-    }
-    look.pair = PairFor(fore, back);
-    return look;
-}
-
-// Plain stand-ins where the locale cannot show the glyphs: the nearest ASCII
-// character, so that arrows, marks, shades and accented letters still read as
-// what they are, and line drawing as + - |.
-constexpr std::string_view LowStandIns = " oo*****#o#*****><|!PS-|^v><L-^v";  // 00h-1Fh
-constexpr std::string_view HighStandIns =                                     // 7Fh-FFh
-    "^"
-    "CueaaaaceeeiiiAA"
-    "EaAooouuyOUcLYPf"
-    "aiounNao?--?\?!<>"
-    ".:#|++++++|+++++"
-    "++++-++++++++-++"
-    "+++++++++++#_||-"
-    "aBGpSsutFOOd8fen"
-    "=+><||/~o..vn2# ";
-static_assert(LowStandIns.size() == 0x20 && HighStandIns.size() == 0x81);
-
-// The plain stand-in of a byte; printable ASCII stands for itself.
-wchar_t PlainStandIn(uint8_t byte) {
-    if (byte < 0x20) return LowStandIns[byte];
-    if (byte < 0x7F) return byte;
-    return HighStandIns[byte - 0x7F];
-}
-
-// Puts one cell into curses' picture of the screen.
-void DrawCell(int index, const Cell& cell) {
-    wchar_t text[2] = {terminal::ShownGlyph(cell.character, Terminal.utf8), L'\0'};
-    CellLook look = LookOf(cell.attribute);
-    cchar_t character;
-    setcchar(&character, text, look.attrs, 0, look.pair != 0 ? &look.pair : nullptr);
-    // The bottom-right cell gives ERR (the cursor cannot move past it) but is drawn.
-    mvadd_wch(index / Columns, index % Columns, &character);
-}
-
-// Places the terminal's cursor and sends curses' picture to the terminal.
-void SendScreen() {
-    move(Terminal.cursorRow - 1, Terminal.cursorColumn - 1);
-    curs_set(Terminal.cursorVisible ? 1 : 0);
-    refresh();
+    WriteAll(out.data(), out.size());
+    out.clear();
 }
 
 // The line that refuses the terminal type that TERM names.
@@ -163,81 +103,92 @@ std::string CannotUseType() {
 }
 
 // The one line that refuses a terminal of the given size.
-std::string TooSmall(int columns, int rows) {
-    return "quire: the terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+std::string TooSmall(int width, int height) {
+    return "quire: the terminal is " + std::to_string(width) + "x" + std::to_string(height) +
            "; quire needs at least 80 columns and 24 rows";
 }
 
-// The size check made before curses starts, so that a terminal that will not
-// do is left as it was. A terminal that does not tell its size is let through:
-// curses finds the size another way and OpenDisplay checks it again.
+// The terminal's size as it tells it, or as its description gives it.
+void TerminalSize(int& width, int& height) {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) {
+        width = size.ws_col;
+        height = size.ws_row;
+        return;
+    }
+    width = tigetnum("cols");
+    height = tigetnum("lines");
+}
+
+// The checks made before the terminal is touched, so that one that will not
+// do is left as it was: a terminal on both standard streams, a description
+// that can place the cursor, and a size of at least 80x24.
 bool TerminalWillDo(std::string& error) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         error = "quire: standard input and standard output must be a terminal";
         return false;
     }
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0 &&
-        (size.ws_col < Columns || size.ws_row < MinimumRows)) {
-        error = TooSmall(size.ws_col, size.ws_row);
+    if (!Terminal.described) {
+        int status = 0;
+        if (setupterm(nullptr, STDOUT_FILENO, &status) != 0) {
+            error = CannotUseType();
+            return false;
+        }
+        Terminal.described = true;
+    }
+    if (tigetstr("cup") == nullptr || tigetstr("cup") == reinterpret_cast<char*>(-1)) {
+        error = CannotUseType() + ": it cannot place the cursor";
+        return false;
+    }
+    int width = 0, height = 0;
+    TerminalSize(width, height);
+    if (width < Columns || height < MinimumRows) {
+        error = TooSmall(width, height);
         return false;
     }
     return true;
 }
 
-// True when the terminal description has the string capability.
-bool HasCapability(const char* name) {
-    const char* value = tigetstr(name);
-    return value != nullptr && value != reinterpret_cast<char*>(-1) && *value != '\0';
+// Raw mode: every byte as it comes, no signals from keys, no echo, and output
+// passed through untouched (a line feed only moves down).
+termios RawModes(termios modes) {
+    modes.c_lflag &= ~(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+    modes.c_iflag &= ~(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP);
+    modes.c_oflag &= ~OPOST;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
 }
 
-// Why curses, once started, cannot show the grid: a terminal that cannot place
-// its cursor (TERM=dumb) or is too small. Empty when it can.
-std::string WhyUnusable() {
-    if (!HasCapability("cup")) return CannotUseType() + ": it cannot place the cursor";
-    if (LINES < MinimumRows || COLS < Columns) return TooSmall(COLS, LINES);
-    return {};
+// The sequences that take the terminal over and give it back, and the bytes a
+// signal handler sends, made once the description is known.
+void PrepareSequences() {
+    const terminal::Capabilities& caps = Terminal.renderer.capabilities;
+    const char* alternate = tigetstr("smcup");
+    const bool keepsPage =
+        alternate == nullptr || alternate == reinterpret_cast<char*>(-1) || *alternate == '\0';
+    Terminal.enter.clear();
+    terminal::AppendCapability(Terminal.enter, tigetstr("smcup"));
+    terminal::AppendCapability(Terminal.enter, tigetstr("smkx"));
+    std::string& leave = Terminal.leave;
+    leave.clear();
+    terminal::AppendCapability(leave, caps.attributesOff);
+    if (keepsPage) {
+        terminal::AppendCapability(leave, caps.clearScreen);  // the last page would stay under the prompt
+        terminal::AppendCapability(leave, tiparm(caps.cursorAddress, 0, 0));
+    }
+    terminal::AppendCapability(leave, caps.cursorNormal);
+    terminal::AppendCapability(leave, tigetstr("rmkx"));
+    terminal::AppendCapability(leave, tigetstr("rmcup"));
+    Terminal.restoreLength = std::min(leave.size(), sizeof Terminal.restoreBytes);
+    std::memcpy(Terminal.restoreBytes, leave.data(), Terminal.restoreLength);
 }
 
-// Starts curses on the terminal in the modes the viewer reads keys in.
-bool StartCurses(std::string& error) {
-    // The size the terminal tells wins over LINES and COLUMNS left in the
-    // environment, which go stale when the window is resized.
-    use_tioctl(TRUE);
-    Terminal.screen = newterm(nullptr, stdout, stdin);
-    if (Terminal.screen == nullptr) {
-        error = CannotUseType();
-        return false;
-    }
-    error = WhyUnusable();
-    if (!error.empty()) {
-        endwin();
-        delscreen(Terminal.screen);
-        Terminal.screen = nullptr;
-        return false;
-    }
-    raw();
-    noecho();
-    nonl();
-    keypad(stdscr, TRUE);
-    typeahead(-1);  // keys are read elsewhere: a present is never cut short by waiting input
+// Loads what the frames need from the description: capabilities and glyphs.
+void PrepareRenderer() {
     const char* noColour = std::getenv("NO_COLOR");
-    if (has_colors() && (noColour == nullptr || *noColour == '\0')) {
-        start_color();
-        ChooseColours();
-    }
-    Terminal.rows = std::min(LINES, MaximumRows);
-    terminal::LookUpKeyCodes();
-    terminal::PrepareRestore();
-    return true;
-}
-
-// Gives curses the size the terminal tells now (keys are read without curses,
-// which so never sees a resize itself).
-void TakeTerminalSize() {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row != 0 && size.ws_col != 0)
-        resize_term(size.ws_row, size.ws_col);
+    Terminal.renderer.capabilities = terminal::ReadCapabilities(noColour == nullptr || *noColour == '\0');
+    Terminal.renderer.glyphs = terminal::MakeGlyphTable(terminal::LocaleIsUtf8());
 }
 
 // Holds SIGWINCH off while the viewer has the terminal: the keyboard lets it
@@ -253,108 +204,155 @@ void HoldResizeSignal(bool hold) {
 }  // namespace
 
 // Takes the terminal over, or takes it back after a child program had it.
+// The screen itself changes only with the first present.
 bool OpenDisplay(std::string& error) {
     if (Terminal.open) return true;
-    if (!TerminalWillDo(error)) return false;
-    if (Terminal.screen == nullptr) {
+    const bool first = !Terminal.described;
+    if (first) {
         terminal::InstallSignalHandlers();
-        std::setlocale(LC_ALL, "");
-        Terminal.utf8 = terminal::LocaleIsUtf8();
-        if (!StartCurses(error)) return false;
-    } else {
-        // Back from a child program: whatever it left goes, and the terminal
-        // may have changed its size meanwhile.
-        TakeTerminalSize();
-        Terminal.rows = std::min(LINES, MaximumRows);
-        clearok(curscr, TRUE);
+        // Only the character set matters (glyphs out, typed characters in);
+        // the other categories cost a file each at start.
+        std::setlocale(LC_CTYPE, "");
     }
-    Terminal.shownValid = false;
+    if (!TerminalWillDo(error)) return false;
+    if (first) {
+        PrepareRenderer();
+        PrepareSequences();
+        terminal::LookUpKeyCodes();
+    }
+    termios raw = RawModes(Terminal.found);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+    Terminal.renderer.shown = {};
+    Terminal.entered = false;
     Terminal.open = true;
+    Terminal.restoreArmed = 1;
     HoldResizeSignal(true);
     return true;
 }
 
-// Rows at open or after the last resize, at most 255.
-int DisplayRows() { return Terminal.rows; }
-
-// True when cells get colour pairs.
-bool DisplayHasColour() { return Terminal.colours != 0; }
-
-// Draws the cells that changed since the last present, then the cursor.
-void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible) {
-    if (!Terminal.open) return;
-    size_t count = static_cast<size_t>(rows) * Columns;
-    if (Terminal.shown.size() != count) {
-        Terminal.shown.assign(count, Cell{});
-        Terminal.shownValid = false;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        if (Terminal.shownValid && SameCell(cells[i], Terminal.shown[i])) continue;
-        Terminal.shown[i] = cells[i];
-        DrawCell(static_cast<int>(i), cells[i]);
-    }
-    Terminal.shownValid = true;
-    Terminal.cursorColumn = cursorColumn;
-    Terminal.cursorRow = cursorRow;
-    Terminal.cursorVisible = cursorVisible;
-    SendScreen();
+// Rows the terminal has now, 24 to 255.
+int DisplayRows() {
+    int width = 0, height = 0;
+    TerminalSize(width, height);
+    return std::clamp(height, MinimumRows, MaximumRows);
 }
 
-// Leaves curses mode: the shell's screen and the normal cursor come back. A
-// terminal without an alternate screen (the Linux console) would keep the last
-// page under the shell's prompt: it is cleared, and the cursor left at its top.
-// When nothing was shown yet (a bad colour parameter), the screen stays as it is.
+// True when cells get colours.
+bool DisplayHasColour() { return Terminal.renderer.capabilities.colours != 0; }
+
+// Sends what changed since the last present as one frame.
+void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible) {
+    if (!Terminal.open) return;
+    // A terminal of another size shows what it likes of the old screen (and
+    // may have dropped the scroll region): everything is drawn again.
+    int width = 0, height = 0;
+    TerminalSize(width, height);
+    if (width != Terminal.width || height != Terminal.height) Terminal.renderer.shown = {};
+    Terminal.width = width;
+    Terminal.height = height;
+    Terminal.renderer.terminalColumns = width;
+    terminal::AppendFrame(Terminal.renderer, cells, rows, cursorColumn - 1, cursorRow - 1, cursorVisible);
+    SendFrame();
+    KeepRegionReset();
+}
+
+// Gives the terminal back: normal screen, cursor and keypad, the modes it had.
+// A terminal without an alternate screen (the Linux console) would keep the
+// last page under the shell's prompt: it is cleared and the cursor left at its
+// top. When nothing was shown (a bad colour parameter) the screen is untouched.
 void CloseDisplay() {
     if (!Terminal.open) return;
+    Terminal.restoreArmed = 0;
     Terminal.open = false;
     HoldResizeSignal(false);
-    bool keepsPage = !HasCapability("smcup") && !Terminal.shown.empty();
-    if (keepsPage) {
-        clear();
-        refresh();
+    if (Terminal.entered) {
+        std::string leave = terminal::RegionReset(Terminal.renderer) + Terminal.leave;
+        WriteAll(leave.data(), leave.size());
     }
-    curs_set(1);
-    endwin();
-    if (keepsPage) {
-        putp(tiparm(tigetstr("cup"), 0, 0));
-        std::fflush(stdout);
-    }
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &Terminal.found);
 }
 
 // The bell as the terminal description gives it (or its visible flash).
 void SoundBell() {
-    if (Terminal.open) beep();
+    if (!Terminal.open) return;
+    const char* alert = tigetstr("bel");
+    if (alert == nullptr || alert == reinterpret_cast<char*>(-1)) alert = tigetstr("flash");
+    if (alert == nullptr || alert == reinterpret_cast<char*>(-1)) return;
+    std::string bytes;
+    terminal::AppendCapability(bytes, alert);
+    WriteAll(bytes.data(), bytes.size());
 }
 
 }  // namespace quire::platform
 
 namespace quire::terminal {
 
+using platform::Terminal;
+
+// Writes the bytes with nothing but write(2), giving up on an error.
+void WriteNow(const char* bytes, size_t length) {
+    while (length > 0) {
+        ssize_t written = write(STDOUT_FILENO, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+// Keeps the modes standard input has now, before the display changes them.
+void SaveTerminalModes() {
+    if (tcgetattr(STDIN_FILENO, &Terminal.found) == 0) Terminal.modesSaved = 1;
+}
+
+// Gives the terminal back from a signal handler: only write(2) and tcsetattr
+// of bytes and modes made at open. The modes go back even while the display
+// is closed (a child's return prompt reads its key in a mode of its own).
+void RestoreTerminalNow() {
+    const bool open = Terminal.restoreArmed;
+    Terminal.restoreArmed = 0;
+    if (open && Terminal.entered) {
+        const platform::TerminalDisplay::RegionReset& reset = Terminal.regionResets[Terminal.regionReset];
+        WriteNow(reset.bytes, reset.length);
+        WriteNow(Terminal.restoreBytes, Terminal.restoreLength);
+    }
+    if (Terminal.modesSaved) tcsetattr(STDIN_FILENO, TCSANOW, &Terminal.found);
+}
+
+// The one centred line of a terminal too small to show the grid; the next
+// present draws everything again.
+void ShowSizeNeeded(int width, int height) {
+    if (!Terminal.open) return;
+    std::string line = "The terminal must be at least 80x24";
+    if (line.size() > static_cast<size_t>(std::max(width, 1))) line.resize(std::max(width, 1));
+    const Capabilities& caps = Terminal.renderer.capabilities;
+    std::string& out = Terminal.renderer.out;
+    out.clear();
+    AppendCapability(out, caps.attributesOff);
+    AppendCapability(out, caps.clearScreen);
+    AppendCapability(out,
+                     tiparm(caps.cursorAddress, height / 2, (width - static_cast<int>(line.size())) / 2));
+    out += line;
+    AppendCapability(out, caps.cursorInvisible);
+    Terminal.renderer.shown = {};
+    Terminal.renderer.shown.cursorVisible = 0;
+    platform::SendFrame();
+}
+
 // Takes the terminal's new size, or says on one centred line how large it
 // must be while it is too small.
 bool FollowTerminalSize() {
-    using platform::Terminal;
-    platform::TakeTerminalSize();
-    clearok(curscr, TRUE);
-    if (COLS < platform::Columns || LINES < platform::MinimumRows) {
-        constexpr std::string_view Needed = "The terminal must be at least 80x24";
-        erase();
-        mvaddnstr(LINES / 2, std::max(0, (COLS - static_cast<int>(Needed.size())) / 2), Needed.data(), COLS);
-        curs_set(0);
-        refresh();
+    int width = 0, height = 0;
+    platform::TerminalSize(width, height);
+    if (width < platform::Columns || height < platform::MinimumRows) {
+        ShowSizeNeeded(width, height);
         return false;
     }
-    Terminal.rows = std::min(LINES, platform::MaximumRows);
-    Terminal.shownValid = false;
+    Terminal.renderer.shown = {};  // the next present draws every cell
     return true;
 }
 
 // True when nl_langinfo names the locale's character set UTF-8.
 bool LocaleIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
-
-// The glyph of a byte in Unicode, or its plain stand-in without a UTF-8 locale.
-wchar_t ShownGlyph(uint8_t byte, bool utf8) {
-    return utf8 ? static_cast<wchar_t>(platform::Cp437Glyphs[byte]) : platform::PlainStandIn(byte);
-}
 
 }  // namespace quire::terminal

@@ -1,6 +1,6 @@
 // What the files of the terminal backend share among themselves: the glyph a
 // byte shows as, the size followed after the terminal changed it, the key
-// table built at start and the signal handlers that give the terminal back.
+// table built at start, and the signal handlers and the restore they make.
 #pragma once
 #include <cstdint>
 
@@ -15,8 +15,12 @@ bool LocaleIsUtf8();
 
 // Follows the terminal's new size: true when it is at least 80x24, the rows
 // answered by DisplayRows then and every cell drawn at the next present; false
-// while it is smaller, with one centred line shown that says the size needed.
+// while it is smaller, with the line of ShowSizeNeeded shown.
 bool FollowTerminalSize();
+
+// Shows one centred line saying how large the terminal must be (it is width
+// x height now); the next present draws everything again.
+void ShowSizeNeeded(int width, int height);
 
 // Builds the table of the terminal's key sequences from its description and
 // starts following its size. Needs the terminal description set up.
@@ -29,12 +33,8 @@ void InstallSignalHandlers();
 // Keeps the terminal's modes as they are, for the restore.
 void SaveTerminalModes();
 
-// Works out the bytes that give the screen back, once the terminal
-// description is set up.
-void PrepareRestore();
-
-// Gives the terminal back at once: the saved modes, the normal screen and a
-// visible cursor. Safe in a signal handler (write(2) and tcsetattr only).
+// Gives the terminal back as it was found, from a signal handler: async-signal
+// safe (write(2) of bytes made at open, tcsetattr of the saved modes).
 void RestoreTerminalNow();
 
 }  // namespace quire::terminal

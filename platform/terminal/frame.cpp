@@ -1,0 +1,695 @@
+// The frame builder: compares the grid with what the terminal shows, moves
+// rows that moved as a scroll, then sends the changed cells with the cheapest
+// cursor moves and only the colour changes they need, all from terminfo.
+#include "platform/terminal/frame.h"
+
+#include <term.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/cp437.h"
+#include "platform/terminal/terminal.h"
+
+namespace quire::terminal {
+
+namespace {
+
+constexpr int Columns = 80;
+using platform::Cell;
+
+// A terminfo string, or nullptr when the description lacks it.
+const char* StringCapability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0') return nullptr;
+    return value;
+}
+
+// A terminfo number, or -1 when the description lacks it.
+int NumberCapability(const char* name) {
+    int value = tigetnum(name);
+    return value < 0 ? -1 : value;
+}
+
+// True when the description has the flag.
+bool FlagCapability(const char* name) { return tigetflag(name) > 0; }
+
+// The ANSI colour of a PC colour number: the same colours in another order,
+// the bright half 8 above.
+int AnsiColour(int pcColour) {
+    constexpr int Order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return Order[pcColour & 7] + (pcColour & 8);
+}
+
+// Plain stand-ins where the locale cannot show the glyphs: the nearest ASCII
+// character, so that arrows, marks, shades and accented letters still read as
+// what they are, and line drawing as + - |.
+constexpr std::string_view LowStandIns = " oo*****#o#*****><|!PS-|^v><L-^v";  // 00h-1Fh
+constexpr std::string_view HighStandIns =                                     // 7Fh-FFh
+    "^"
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--?\?!<>"
+    ".:#|++++++|+++++"
+    "++++-++++++++-++"
+    "+++++++++++#_||-"
+    "aBGpSsutFOOd8fen"
+    "=+><||/~o..vn2# ";
+static_assert(LowStandIns.size() == 0x20 && HighStandIns.size() == 0x81);
+
+// The plain stand-in of a byte; printable ASCII stands for itself.
+char PlainStandIn(uint8_t byte) {
+    if (byte < 0x20) return LowStandIns[byte];
+    if (byte < 0x7F) return static_cast<char>(byte);
+    return HighStandIns[byte - 0x7F];
+}
+
+// A hash of one row of cells, to find rows that moved: eight bytes a step.
+uint64_t RowHash(const Cell* row) {
+    static_assert(sizeof(Cell) == 2 && Columns * sizeof(Cell) % 8 == 0);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(row);
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t offset = 0; offset < Columns * sizeof(Cell); offset += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + offset, 8);
+        hash = (hash ^ word) * 1099511628211ull;
+        hash ^= hash >> 29;
+    }
+    return hash;
+}
+
+// True when two cells show alike.
+bool SameCell(const Cell& a, const Cell& b) {
+    uint16_t x, y;  // both bytes compared at once
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+// The frame being built: the renderer and the grid it is brought up to.
+struct Frame {
+    Renderer& renderer;
+    const Cell* cells;
+    int rows;
+    std::vector<uint64_t> hashes;  // of the grid's rows
+};
+
+// The cell of the grid at (row, column), 0-based.
+const Cell& GridCell(const Frame& frame, int row, int column) { return frame.cells[row * Columns + column]; }
+
+// The cell the terminal shows at (row, column), 0-based.
+Cell& ShownCell(Frame& frame, int row, int column) {
+    return frame.renderer.shown.cells[row * Columns + column];
+}
+
+// True when the terminal is known to show the grid's cell.
+bool CellShown(Frame& frame, int row, int column) {
+    return frame.renderer.shown.rowKnown[row] &&
+           SameCell(ShownCell(frame, row, column), GridCell(frame, row, column));
+}
+
+// True when the terminal is known to show the grid's whole row.
+bool RowShown(const Frame& frame, int row) {
+    const ShownScreen& shown = frame.renderer.shown;
+    return shown.rowKnown[row] && shown.rowHashes[row] == frame.hashes[row] &&
+           std::memcmp(&shown.cells[row * Columns], frame.cells + row * Columns, Columns * sizeof(Cell)) == 0;
+}
+
+// Appends a parameterised capability.
+void AppendParameterised(std::string& out, const char* capability, int first) {
+    AppendCapability(out, tiparm(capability, first));
+}
+
+// Appends a capability with two parameters.
+void AppendParameterised(std::string& out, const char* capability, int first, int second) {
+    AppendCapability(out, tiparm(capability, first, second));
+}
+
+// The bytes of a capability with its parameters, for comparing costs.
+std::string Expanded(const char* capability, int first, int second = 0) {
+    std::string text;
+    AppendParameterised(text, capability, first, second);
+    return text;
+}
+
+// The sequence that sets a colour, made once.
+const std::string& ColourSequence(std::array<std::string, 16>& made, const char* capability, int colour) {
+    if (made[colour].empty()) AppendParameterised(made[colour], capability, colour);
+    return made[colour];
+}
+
+// Makes the terminal draw in the look. Video attributes and colours cannot
+// be turned off one by one: losing one means all off and the rest set again.
+void SetLook(Frame& frame, const Look& look) {
+    ShownScreen& shown = frame.renderer.shown;
+    const Capabilities& caps = frame.renderer.capabilities;
+    std::string& out = frame.renderer.out;
+    if (shown.lookKnown && shown.look == look) return;
+    if (!shown.lookKnown || (shown.look.bold && !look.bold) || (shown.look.underline && !look.underline) ||
+        (shown.look.reverse && !look.reverse) || (shown.look.fore >= 0 && look.fore < 0) ||
+        (shown.look.back >= 0 && look.back < 0)) {
+        AppendCapability(out, caps.attributesOff);
+        shown.look = Look{};
+        shown.lookKnown = true;
+    }
+    if (look.bold && !shown.look.bold) AppendCapability(out, caps.bold);
+    if (look.underline && !shown.look.underline) AppendCapability(out, caps.underline);
+    if (look.reverse && !shown.look.reverse) AppendCapability(out, caps.reverse);
+    if (look.fore != shown.look.fore && look.fore >= 0)
+        out += ColourSequence(frame.renderer.foregrounds, caps.foreground, look.fore);
+    if (look.back != shown.look.back && look.back >= 0)
+        out += ColourSequence(frame.renderer.backgrounds, caps.background, look.back);
+    shown.look = look;
+}
+
+// The look of an attribute on this terminal.
+Look LookFor(const Frame& frame, uint8_t attribute) {
+    return LookOf(attribute, frame.renderer.capabilities.colours);
+}
+
+// True when cells erased while drawing in the look show exactly as spaces in
+// it: with back colour erase for colours, and for a plain look without.
+bool ErasesAs(const Frame& frame, const Look& look) {
+    if (look.bold || look.underline || look.reverse) return false;
+    return look.back < 0 || frame.renderer.capabilities.backColourErase;
+}
+
+// Sets the look whole lines are erased in: the attribute's, or on a terminal
+// wider than the grid the terminal's own, which its columns past the grid keep.
+void SetEraseLook(Frame& frame, uint8_t attribute) {
+    if (frame.renderer.terminalColumns == Columns) {
+        SetLook(frame, LookFor(frame, attribute));
+    } else {
+        SetLook(frame, Look{});
+    }
+}
+
+// Records rows as erased in the attribute's look, or as not known when an
+// erase does not show as spaces in it.
+void RecordErased(Frame& frame, int firstRow, int lastRow, uint8_t attribute) {
+    ShownScreen& shown = frame.renderer.shown;
+    bool known = frame.renderer.terminalColumns == Columns && ErasesAs(frame, LookFor(frame, attribute));
+    Cell blank{' ', attribute};
+    uint64_t hash = RowHash(std::vector<Cell>(Columns, blank).data());
+    for (int row = firstRow; row <= lastRow; ++row) {
+        std::fill_n(shown.cells.begin() + row * Columns, Columns, blank);
+        shown.rowHashes[row] = hash;
+        shown.rowKnown[row] = known;
+    }
+}
+
+// Bytes of the grid's glyphs in (row, from..to-1) when they can be sent again
+// in place of a cursor move (shown already, in the current look), else -1.
+int RewriteCost(Frame& frame, int row, int from, int to) {
+    const ShownScreen& shown = frame.renderer.shown;
+    int cost = 0;
+    for (int column = from; column < to; ++column) {
+        if (!CellShown(frame, row, column) || !shown.lookKnown ||
+            !(LookFor(frame, GridCell(frame, row, column).attribute) == shown.look))
+            return -1;
+        cost += frame.renderer.glyphs[GridCell(frame, row, column).character].size;
+    }
+    return cost;
+}
+
+// A capability without parameters, padding left out.
+std::string Plain(const char* capability) {
+    std::string text;
+    AppendCapability(text, capability);
+    return text;
+}
+
+// Moves the cursor to (row, column) the cheapest way the terminal offers:
+// the moves without parameters first, the others only where they can be
+// shorter (a cursor address takes 6 bytes at least), or the cells on the way
+// sent again when they show already in the current look.
+void MoveTo(Frame& frame, int row, int column) {
+    ShownScreen& shown = frame.renderer.shown;
+    const Capabilities& caps = frame.renderer.capabilities;
+    std::string& out = frame.renderer.out;
+    if (shown.cursorRow == row && shown.cursorColumn == column) return;
+    std::string best;  // empty: no way found yet
+    const auto consider = [&best](std::string candidate) {
+        if (!candidate.empty() && (best.empty() || candidate.size() < best.size()))
+            best = std::move(candidate);
+    };
+    const int from = shown.cursorColumn;
+    const bool sameRow = shown.cursorRow >= 0 && shown.cursorRow == row;
+    const int rewrite =
+        sameRow && column > from && column - from <= 8 ? RewriteCost(frame, row, from, column) : -1;
+    if (rewrite < 0 || rewrite > 3) {
+        if (sameRow && column == 0) consider(Plain(caps.carriageReturn));
+        // Never down from the bottom of the scroll region (row + 1 is never
+        // past the last row): a line feed there scrolls.
+        if (shown.cursorRow >= 0 && row == shown.cursorRow + 1 && shown.cursorRow != shown.regionBottom &&
+            caps.cursorDown) {
+            if (column == from) consider(Plain(caps.cursorDown));
+            if (column == 0 && caps.carriageReturn)
+                consider(Plain(caps.carriageReturn) + Plain(caps.cursorDown));
+        }
+        if (sameRow && (best.empty() || best.size() > 3)) {
+            if (caps.columnAddress) consider(Expanded(caps.columnAddress, column));
+            if (column > from && caps.cursorRight) consider(Expanded(caps.cursorRight, column - from));
+            if (column < from && caps.cursorLeft) consider(Expanded(caps.cursorLeft, from - column));
+        }
+        if (best.empty() || best.size() > 5) consider(Expanded(caps.cursorAddress, row, column));
+    }
+    if (rewrite >= 0 && (best.empty() || static_cast<size_t>(rewrite) < best.size())) {
+        for (int c = from; c < column; ++c) {
+            const Glyph& glyph = frame.renderer.glyphs[GridCell(frame, row, c).character];
+            out.append(glyph.bytes, glyph.size);
+        }
+        shown.cursorColumn = column;
+        return;
+    }
+    out += best;
+    shown.cursorRow = row;
+    shown.cursorColumn = column;
+}
+
+// Appends the cell's glyph in its look where the cursor stands.
+void AppendGlyph(Frame& frame, const Cell& cell) {
+    SetLook(frame, LookFor(frame, cell.attribute));
+    const Glyph& glyph = frame.renderer.glyphs[cell.character];
+    frame.renderer.out.append(glyph.bytes, glyph.size);
+}
+
+// Sends the grid's cell at (row, column), the cursor standing there.
+void SendCell(Frame& frame, int row, int column) {
+    ShownScreen& shown = frame.renderer.shown;
+    const Cell& cell = GridCell(frame, row, column);
+    AppendGlyph(frame, cell);
+    ShownCell(frame, row, column) = cell;
+    // After the last column the cursor waits or wraps, terminal by terminal.
+    shown.cursorColumn = column + 1 < Columns ? column + 1 : -1;
+    if (shown.cursorColumn < 0) shown.cursorRow = -1;
+}
+
+// Sends the bottom-right cell without scrolling the screen: a terminal that
+// wraps at once after its last column gets it with the wrap off, or written
+// one column early and pushed right by inserting its left neighbour.
+void SendLastCell(Frame& frame) {
+    const Capabilities& caps = frame.renderer.capabilities;
+    std::string& out = frame.renderer.out;
+    const int row = frame.rows - 1, last = Columns - 1;
+    if (!caps.autoMargins || caps.newlineGlitch) {
+        MoveTo(frame, row, last);
+        SendCell(frame, row, last);
+    } else if (caps.marginsOff && caps.marginsOn) {
+        MoveTo(frame, row, last);
+        AppendCapability(out, caps.marginsOff);
+        SendCell(frame, row, last);
+        AppendCapability(out, caps.marginsOn);
+    } else if (caps.insertCharacter || (caps.insertModeOn && caps.insertModeOff)) {
+        const Cell& left = GridCell(frame, row, last - 1);
+        const Cell& right = GridCell(frame, row, last);
+        MoveTo(frame, row, last - 1);
+        AppendGlyph(frame, right);  // one column early, for now
+        frame.renderer.shown.cursorColumn = last;
+        MoveTo(frame, row, last - 1);
+        AppendCapability(out, caps.insertCharacter ? caps.insertCharacter : caps.insertModeOn);
+        AppendGlyph(frame, left);
+        if (!caps.insertCharacter) AppendCapability(out, caps.insertModeOff);
+        ShownCell(frame, row, last - 1) = left;
+        ShownCell(frame, row, last) = right;
+        frame.renderer.shown.cursorColumn = last;
+    }
+    // Otherwise the cell cannot be written without a scroll: it stays as it is.
+}
+
+// Where the row's tail of blanks like its last cell begins (80: none).
+int BlankTail(const Cell* line) {
+    int tail = Columns;
+    while (tail > 0 && SameCell(line[tail - 1], Cell{' ', line[Columns - 1].attribute})) --tail;
+    return tail;
+}
+
+// Brings one row up to the grid: changed cells one after another, and a tail
+// of blanks erased at once when that is shorter.
+void SendRowChanges(Frame& frame, int row) {
+    const Capabilities& caps = frame.renderer.capabilities;
+    const Cell* line = frame.cells + row * Columns;
+    const int tail = BlankTail(line);
+    const Look tailLook = LookFor(frame, line[Columns - 1].attribute);
+    for (int column = 0; column < Columns; ++column) {
+        if (CellShown(frame, row, column)) continue;
+        // On a wider terminal only erasing a count of cells keeps to the
+        // grid; erasing to the line's end would colour the rest too.
+        const bool wider = frame.renderer.terminalColumns != Columns;
+        if (column >= tail && (wider ? caps.eraseCharacters : caps.clearToLineEnd) &&
+            ErasesAs(frame, tailLook)) {
+            int changed = 0;
+            for (int c = column; c < Columns; ++c) changed += !CellShown(frame, row, c);
+            if (changed > 5) {
+                MoveTo(frame, row, column);
+                SetLook(frame, tailLook);
+                if (wider) {
+                    AppendParameterised(frame.renderer.out, caps.eraseCharacters, Columns - column);
+                } else {
+                    AppendCapability(frame.renderer.out, caps.clearToLineEnd);
+                }
+                std::fill_n(frame.renderer.shown.cells.begin() + row * Columns + column, Columns - column,
+                            Cell{' ', line[Columns - 1].attribute});
+                return;
+            }
+        }
+        if (row == frame.rows - 1 && column == Columns - 1) {
+            SendLastCell(frame);
+        } else {
+            MoveTo(frame, row, column);
+            SendCell(frame, row, column);
+        }
+    }
+}
+
+// A block of rows that moved: rows first..last of the grid show what the
+// terminal shows by rows higher (by > 0) or lower (by < 0).
+struct Movement {
+    int first = 0, last = -1, by = 0;
+    int gain = 0;  // cells, about, not sent again when the rows are moved
+};
+
+// What sending a row costs, in cells, about: as it stands on the terminal, and
+// after a scroll erased it.
+struct RowCost {
+    int inPlace = 0, fromBlank = 0;
+};
+
+// The costs of the grid's rows against what the terminal shows.
+std::vector<RowCost> RowCosts(Frame& frame) {
+    std::vector<RowCost> costs(frame.rows);
+    for (int row = 0; row < frame.rows; ++row) {
+        const Cell* line = frame.cells + row * Columns;
+        if (RowShown(frame, row)) continue;  // costs nothing either way
+        const int tail = BlankTail(line);
+        const bool erasable = ErasesAs(frame, LookFor(frame, line[Columns - 1].attribute));
+        constexpr int MoveCost = 6;  // bytes of a cursor move, about
+        int changedTail = 0;
+        bool changedBefore = false;
+        for (int column = 0; column < Columns; ++column) {
+            const bool changed = !CellShown(frame, row, column);
+            if (changed && !changedBefore) costs[row].inPlace += MoveCost;
+            changedBefore = changed;
+            if (!changed) continue;
+            if (column < tail) {
+                ++costs[row].inPlace;
+            } else {
+                ++changedTail;
+            }
+        }
+        costs[row].inPlace += erasable ? std::min(changedTail, 3) : changedTail;
+        // On a wider terminal the rows a scroll brings in are not known.
+        const bool knownAfterScroll = erasable && frame.renderer.terminalColumns == Columns;
+        costs[row].fromBlank = MoveCost + (knownAfterScroll ? tail : Columns);
+    }
+    return costs;
+}
+
+// The movement of rows that saves the most, if any saves enough to pay for
+// the scroll: the moved rows need not be sent again, the rows a scroll brings
+// in are sent from blank.
+Movement FindMovement(Frame& frame) {
+    const ShownScreen& shown = frame.renderer.shown;
+    const std::vector<RowCost> costs = RowCosts(frame);
+    std::vector<int> inPlace(frame.rows + 1), fromBlankMore(frame.rows + 1);  // sums of the rows before
+    for (int row = 0; row < frame.rows; ++row) {
+        inPlace[row + 1] = inPlace[row] + costs[row].inPlace;
+        fromBlankMore[row + 1] = fromBlankMore[row] + costs[row].fromBlank - costs[row].inPlace;
+    }
+    Movement best;
+    for (int by = 1 - frame.rows; by < frame.rows; ++by) {
+        if (by == 0) continue;
+        int first = -1;
+        for (int row = std::max(0, -by); row < std::min(frame.rows, frame.rows - by); ++row) {
+            const int from = row + by;
+            const bool same = shown.rowKnown[from] && shown.rowHashes[from] == frame.hashes[row] &&
+                              std::memcmp(&shown.cells[from * Columns], &frame.cells[row * Columns],
+                                          Columns * sizeof(Cell)) == 0;
+            if (!same) {
+                first = -1;
+                continue;
+            }
+            if (first < 0) first = row;
+            const int enterFirst = by > 0 ? row + 1 : first + by, enterLast = by > 0 ? row + by : first - 1;
+            const int gain = inPlace[row + 1] - inPlace[first] -
+                             (fromBlankMore[enterLast + 1] - fromBlankMore[enterFirst]);
+            if (gain > best.gain) best = {first, row, by, gain};
+        }
+    }
+    constexpr int ScrollCost = 30;  // bytes of a scroll, about, with its moves
+    return best.gain > ScrollCost ? best : Movement{};
+}
+
+// Appends a capability count times, or its counted form once where it has one.
+void AppendRepeated(std::string& out, const char* once, const char* counted, int count) {
+    if (counted && (count > 1 || !once)) {
+        AppendParameterised(out, counted, count);
+        return;
+    }
+    for (int n = 0; n < count; ++n) AppendCapability(out, once);
+}
+
+// Makes rows top..bottom the terminal's scroll region.
+void SetRegion(Frame& frame, int top, int bottom) {
+    ShownScreen& shown = frame.renderer.shown;
+    if (shown.regionTop == top && shown.regionBottom == bottom) return;
+    AppendParameterised(frame.renderer.out, frame.renderer.capabilities.scrollRegion, top, bottom);
+    shown.regionTop = top;
+    shown.regionBottom = bottom;
+    shown.cursorRow = shown.cursorColumn = -1;  // where csr leaves it varies
+}
+
+// Moves the lines top..bottom of the terminal up (by > 0) or down by rows:
+// in a scroll region with index or reverse index, or by deleting and inserting
+// lines. The rows that come in are erased in the look of the grid's cell at
+// their end. False when the terminal can do neither.
+bool ScrollLines(Frame& frame, int top, int bottom, int by) {
+    const Capabilities& caps = frame.renderer.capabilities;
+    ShownScreen& shown = frame.renderer.shown;
+    std::string& out = frame.renderer.out;
+    const int count = std::abs(by);
+    const bool canIndex = caps.scrollRegion && (by > 0 ? caps.scrollForward || caps.scrollForwardBy
+                                                       : caps.scrollReverse || caps.scrollReverseBy);
+    const bool canDelete = (caps.insertLine || caps.insertLines) && (caps.deleteLine || caps.deleteLines);
+    if (!canIndex && !canDelete) return false;
+    const int firstNew = by > 0 ? bottom - count + 1 : top;
+    const uint8_t fill = GridCell(frame, firstNew, Columns - 1).attribute;
+    SetEraseLook(frame, fill);
+    const auto remove = [&](int row) {
+        MoveTo(frame, row, 0);
+        AppendRepeated(out, caps.deleteLine, caps.deleteLines, count);
+    };
+    const auto insert = [&](int row) {
+        MoveTo(frame, row, 0);
+        AppendRepeated(out, caps.insertLine, caps.insertLines, count);
+    };
+    if (canIndex) {
+        SetRegion(frame, top, bottom);
+        if (by > 0) {
+            MoveTo(frame, bottom, 0);
+            AppendRepeated(out, caps.scrollForward, caps.scrollForwardBy, count);
+        } else {
+            MoveTo(frame, top, 0);
+            AppendRepeated(out, caps.scrollReverse, caps.scrollReverseBy, count);
+        }
+        // The region stays for the next scroll, unless writing the last column
+        // of its bottom row would scroll it.
+        if (caps.autoMargins && !caps.newlineGlitch) SetRegion(frame, 0, frame.rows - 1);
+    } else if (by > 0) {
+        remove(top);
+        if (bottom < frame.rows - 1) insert(firstNew);
+    } else {
+        if (bottom < frame.rows - 1) remove(bottom - count + 1);
+        insert(top);
+    }
+    // What the terminal shows moves with its lines.
+    const auto move = [&](int to, int from) {
+        std::copy_n(shown.cells.begin() + from * Columns, Columns, shown.cells.begin() + to * Columns);
+        shown.rowHashes[to] = shown.rowHashes[from];
+        shown.rowKnown[to] = shown.rowKnown[from];
+    };
+    if (by > 0) {
+        for (int row = top; row <= bottom - count; ++row) move(row, row + count);
+    } else {
+        for (int row = bottom; row >= top + count; --row) move(row, row - count);
+    }
+    RecordErased(frame, firstNew, firstNew + count - 1, fill);
+    return true;
+}
+
+// Clears the whole terminal in the look most of the grid's blanks have, and
+// starts what is known of it afresh.
+void ClearScreen(Frame& frame) {
+    ShownScreen& shown = frame.renderer.shown;
+    std::array<int, 256> blanks{};
+    for (int i = 0; i < frame.rows * Columns; ++i)
+        if (frame.cells[i].character == ' ') ++blanks[frame.cells[i].attribute];
+    const uint8_t fill =
+        static_cast<uint8_t>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
+    shown.rows = frame.rows;
+    shown.cells.assign(static_cast<size_t>(frame.rows) * Columns, Cell{});
+    shown.rowHashes.assign(frame.rows, 0);
+    shown.rowKnown.assign(frame.rows, 0);
+    if (frame.renderer.capabilities.scrollRegion) SetRegion(frame, 0, frame.rows - 1);
+    if (!frame.renderer.capabilities.clearScreen) return;  // every cell is sent instead
+    SetEraseLook(frame, fill);
+    AppendCapability(frame.renderer.out, frame.renderer.capabilities.clearScreen);
+    shown.cursorRow = shown.cursorColumn = 0;
+    RecordErased(frame, 0, frame.rows - 1, fill);
+}
+
+}  // namespace
+
+// Appends a terminfo string, leaving out its padding ($<5>, $<2*/>).
+void AppendCapability(std::string& out, const char* capability) {
+    if (capability == nullptr) return;
+    for (const char* p = capability; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end != nullptr) {
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
+}
+
+// csr over the whole screen when a smaller region is or may be set.
+std::string RegionReset(const Renderer& renderer) {
+    const ShownScreen& shown = renderer.shown;
+    std::string bytes;
+    if (renderer.capabilities.scrollRegion && shown.rows > 0 && shown.regionTop >= 0 &&
+        (shown.regionTop != 0 || shown.regionBottom != shown.rows - 1))
+        AppendCapability(bytes, tiparm(renderer.capabilities.scrollRegion, 0, shown.rows - 1));
+    return bytes;
+}
+
+// Reads the capabilities a frame uses from the loaded description.
+Capabilities ReadCapabilities(bool colourWanted) {
+    Capabilities caps;
+    caps.cursorAddress = StringCapability("cup");
+    caps.carriageReturn = StringCapability("cr");
+    caps.cursorDown = StringCapability("cud1");
+    caps.columnAddress = StringCapability("hpa");
+    caps.cursorRight = StringCapability("cuf");
+    caps.cursorLeft = StringCapability("cub");
+    caps.scrollRegion = StringCapability("csr");
+    caps.scrollForward = StringCapability("ind");
+    caps.scrollForwardBy = StringCapability("indn");
+    caps.scrollReverse = StringCapability("ri");
+    caps.scrollReverseBy = StringCapability("rin");
+    caps.insertLine = StringCapability("il1");
+    caps.insertLines = StringCapability("il");
+    caps.deleteLine = StringCapability("dl1");
+    caps.deleteLines = StringCapability("dl");
+    caps.clearToLineEnd = StringCapability("el");
+    caps.eraseCharacters = StringCapability("ech");
+    caps.clearScreen = StringCapability("clear");
+    caps.attributesOff = StringCapability("sgr0");
+    caps.foreground = StringCapability("setaf");
+    caps.background = StringCapability("setab");
+    caps.bold = StringCapability("bold");
+    caps.underline = StringCapability("smul");
+    caps.reverse = StringCapability("rev");
+    caps.cursorInvisible = StringCapability("civis");
+    caps.cursorNormal = StringCapability("cnorm");
+    caps.marginsOff = StringCapability("rmam");
+    caps.marginsOn = StringCapability("smam");
+    caps.insertCharacter = StringCapability("ich1");
+    caps.insertModeOn = StringCapability("smir");
+    caps.insertModeOff = StringCapability("rmir");
+    caps.autoMargins = FlagCapability("am");
+    caps.newlineGlitch = FlagCapability("xenl");
+    caps.backColourErase = FlagCapability("bce");
+    const int colours = NumberCapability("colors"), pairs = NumberCapability("pairs");
+    if (colourWanted && colours >= 8 && pairs >= 2 && caps.foreground && caps.background)
+        caps.colours = colours >= 16 ? 16 : 8;
+    return caps;
+}
+
+// Video attributes and colours that show a PC attribute byte. Blinking is
+// never shown: bit 7 is the bright half of the background.
+Look LookOf(uint8_t attribute, int colours) {
+    int fore = attribute & 0x0F;
+    int back = attribute >> 4;
+    Look look;
+    if (colours == 0) {  // as a monochrome adapter shows it
+        look.reverse = back != 0;
+        look.bold = (fore & 8) != 0;
+        look.underline = back == 0 && (fore & 7) == 1;
+        return look;
+    }
+    if (colours == 8) {
+        look.bold = fore >= 8;
+        // A bright background loses its brightness here; where that leaves it
+        // the foreground's colour (black on dark grey, the bars of schemes 3
+        // and 6) the text would vanish, so it shows on light grey instead, or
+        // on black behind light grey.
+        if (back >= 8 && (back & 7) == (fore & 7) && back != fore) back = (fore & 7) == 7 ? 0 : 7;
+        fore &= 7;
+        back &= 7;
+    }
+    look.fore = AnsiColour(fore);
+    look.back = AnsiColour(back);
+    return look;
+}
+
+// Each byte's glyph in UTF-8, or its stand-in.
+GlyphTable MakeGlyphTable(bool utf8) {
+    GlyphTable table;
+    for (int byte = 0; byte < 256; ++byte) {
+        std::string bytes;
+        if (utf8) {
+            platform::AppendUtf8(bytes, platform::Cp437Glyphs[byte]);
+        } else {
+            bytes = PlainStandIn(static_cast<uint8_t>(byte));
+        }
+        Glyph& glyph = table[byte];
+        glyph.size = static_cast<uint8_t>(bytes.size());
+        std::memcpy(glyph.bytes, bytes.data(), bytes.size());
+    }
+    return table;
+}
+
+// The glyph of a byte in Unicode, or its plain stand-in without a UTF-8 locale.
+wchar_t ShownGlyph(uint8_t byte, bool utf8) {
+    return utf8 ? static_cast<wchar_t>(platform::Cp437Glyphs[byte]) : PlainStandIn(byte);
+}
+
+// Clears first when nothing is known, moves rows that moved, sends the cells
+// that differ, then places and shows or hides the cursor.
+void AppendFrame(Renderer& renderer, const Cell* cells, int rows, int cursorColumn, int cursorRow,
+                 bool cursorVisible) {
+    Frame frame{renderer, cells, rows, std::vector<uint64_t>(rows)};
+    ShownScreen& shown = renderer.shown;
+    const Capabilities& caps = renderer.capabilities;
+    for (int row = 0; row < rows; ++row) frame.hashes[row] = RowHash(cells + row * Columns);
+    if (shown.rows != rows) {
+        ClearScreen(frame);
+    } else {
+        Movement movement = FindMovement(frame);
+        if (movement.by != 0) {
+            int top = std::min(movement.first, movement.first + movement.by);
+            int bottom = std::max(movement.last, movement.last + movement.by);
+            ScrollLines(frame, top, bottom, movement.by);
+        }
+    }
+    for (int row = 0; row < rows; ++row) {
+        if (RowShown(frame, row)) continue;
+        SendRowChanges(frame, row);
+        shown.rowKnown[row] = 1;
+        shown.rowHashes[row] = RowHash(&shown.cells[row * Columns]);
+    }
+    // A cursor that cannot be hidden waits where the grid has it, not
+    // wherever the last cell sent left it.
+    if (cursorVisible || !caps.cursorInvisible) MoveTo(frame, cursorRow, cursorColumn);
+    if (shown.cursorVisible != static_cast<int>(cursorVisible)) {
+        AppendCapability(renderer.out, cursorVisible ? caps.cursorNormal : caps.cursorInvisible);
+        shown.cursorVisible = cursorVisible;
+    }
+}
+
+}  // namespace quire::terminal

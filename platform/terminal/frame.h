@@ -1,0 +1,117 @@
+// One frame for the terminal: the bytes that bring what it shows up to the
+// grid, built from the terminal description's own capabilities (the cheapest
+// cursor moves, rows moved by scrolling, colours set only where they change).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace quire::terminal {
+
+// The terminfo strings (nullptr where the terminal lacks one) and flags a
+// frame is built from.
+struct Capabilities {
+    const char* cursorAddress = nullptr;  // cup
+    const char* carriageReturn = nullptr;
+    const char* cursorDown = nullptr;     // cud1
+    const char* columnAddress = nullptr;  // hpa
+    const char* cursorRight = nullptr;    // cuf
+    const char* cursorLeft = nullptr;     // cub
+    const char* scrollRegion = nullptr;   // csr
+    const char* scrollForward = nullptr;  // ind
+    const char* scrollForwardBy = nullptr;
+    const char* scrollReverse = nullptr;  // ri
+    const char* scrollReverseBy = nullptr;
+    const char* insertLine = nullptr;
+    const char* insertLines = nullptr;
+    const char* deleteLine = nullptr;
+    const char* deleteLines = nullptr;
+    const char* clearToLineEnd = nullptr;   // el
+    const char* eraseCharacters = nullptr;  // ech
+    const char* clearScreen = nullptr;
+    const char* attributesOff = nullptr;  // sgr0
+    const char* foreground = nullptr;     // setaf
+    const char* background = nullptr;     // setab
+    const char* bold = nullptr;
+    const char* underline = nullptr;
+    const char* reverse = nullptr;
+    const char* cursorInvisible = nullptr;
+    const char* cursorNormal = nullptr;
+    const char* marginsOff = nullptr;  // rmam
+    const char* marginsOn = nullptr;
+    const char* insertCharacter = nullptr;  // ich1
+    const char* insertModeOn = nullptr;
+    const char* insertModeOff = nullptr;
+    bool autoMargins = false;
+    bool newlineGlitch = false;    // xenl: the cursor waits after the last column
+    bool backColourErase = false;  // bce: erased cells take the background colour
+    // Colours shown: 16, or 8 (bright foregrounds as bold, no bright
+    // backgrounds), or 0 for a monochrome display.
+    int colours = 0;
+};
+
+// The capabilities of the terminal description setupterm loaded; colours 0
+// when colour is not wanted (NO_COLOR) or the terminal has too few.
+Capabilities ReadCapabilities(bool colourWanted);
+
+// The appearance of an attribute on the terminal: colours (-1: the terminal's
+// own) and video attributes.
+struct Look {
+    int fore = -1, back = -1;
+    bool bold = false, underline = false, reverse = false;
+    bool operator==(const Look&) const = default;
+};
+
+// The look of a PC attribute byte with so many colours (see Capabilities).
+Look LookOf(uint8_t attribute, int colours);
+
+// The bytes that show one character code: its glyph in UTF-8, or its plain
+// stand-in.
+struct Glyph {
+    char bytes[3] = {' ', 0, 0};
+    uint8_t size = 1;
+};
+using GlyphTable = std::array<Glyph, 256>;
+
+// The glyph table: code page 437 in UTF-8, or ASCII stand-ins without UTF-8.
+GlyphTable MakeGlyphTable(bool utf8);
+
+// What the terminal shows as far as the frames sent tell, and how it draws.
+struct ShownScreen {
+    int rows = 0;  // 0: nothing known; the next frame clears the screen first
+    std::vector<platform::Cell> cells;
+    std::vector<uint64_t> rowHashes;
+    std::vector<uint8_t> rowKnown;          // 0: the row's cells are not known
+    int cursorRow = -1, cursorColumn = -1;  // 0-based; -1: not known
+    bool lookKnown = false;
+    Look look;
+    int cursorVisible = -1;                 // -1: not known
+    int regionTop = -1, regionBottom = -1;  // the scroll region; -1: not known
+};
+
+// Everything a frame is built from and into.
+struct Renderer {
+    Capabilities capabilities;
+    GlyphTable glyphs;
+    ShownScreen shown;
+    std::string out;                                       // the frame's bytes
+    int terminalColumns = 80;                              // erasing to the line's end reaches this far
+    std::array<std::string, 16> foregrounds, backgrounds;  // setaf and setab of each colour, once made
+};
+
+// Appends to out the bytes that make the terminal show the grid (rows x 80
+// cells) and the cursor (0-based), and records them as shown.
+void AppendFrame(Renderer& renderer, const platform::Cell* cells, int rows, int cursorColumn, int cursorRow,
+                 bool cursorVisible);
+
+// The bytes that give the terminal its whole screen back as scroll region,
+// when frames have left a smaller one set.
+std::string RegionReset(const Renderer& renderer);
+
+// Appends a terminfo string without its padding: modern terminals need none.
+void AppendCapability(std::string& out, const char* capability);
+
+}  // namespace quire::terminal
