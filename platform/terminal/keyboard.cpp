@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <deque>
+#include <string>
 #include <thread>
 
 #include "platform/display.h"
@@ -34,18 +36,32 @@ struct TerminalKeyboard {
     terminal::KeyDecoder decoder;
     std::deque<KeyEvent> pending;  // decoded and not yet delivered
     volatile sig_atomic_t resized = 0;
+    volatile sig_atomic_t continued = 0;  // went on after a stop
 };
 TerminalKeyboard Keys;
 
 // SIGWINCH: the size is looked at once the wait it ended returns.
 void OnResize(int) { Keys.resized = 1; }
 
-// Starts following the terminal's size.
-void WatchSize() {
+// SIGCONT: the viewer goes on after a stop, and whoever had the terminal
+// meanwhile (a shell) left it in modes of its own; the next wait takes it back.
+void OnContinue(int) { Keys.continued = 1; }
+
+// Starts following the terminal's size and the viewer's going on after a
+// stop. SIGCONT is held off but in the key wait, as SIGWINCH is, so that one
+// that comes just before a wait still ends it; the going on itself is never
+// held off.
+void WatchTerminal() {
     struct sigaction action {};
-    action.sa_handler = OnResize;
     sigfillset(&action.sa_mask);
+    action.sa_handler = OnResize;
     sigaction(SIGWINCH, &action, nullptr);
+    action.sa_handler = OnContinue;
+    sigaction(SIGCONT, &action, nullptr);
+    sigset_t goOn;
+    sigemptyset(&goOn);
+    sigaddset(&goOn, SIGCONT);
+    pthread_sigmask(SIG_BLOCK, &goOn, nullptr);
 }
 
 // Waits at most milliseconds (-1: as long as it takes) for input on standard
@@ -56,11 +72,12 @@ bool WaitForInput(int milliseconds, bool wantInput) {
     sigset_t letIn;
     pthread_sigmask(SIG_SETMASK, nullptr, &letIn);
     sigdelset(&letIn, SIGWINCH);
+    sigdelset(&letIn, SIGCONT);
     const timespec limit{milliseconds / 1000, milliseconds % 1000 * 1000000L};
     pollfd input{wantInput ? STDIN_FILENO : -1, POLLIN, 0};
     if (ppoll(&input, 1, milliseconds < 0 ? nullptr : &limit, &letIn) <= 0) return false;
-    return (input.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) !=
-           0;  // input, or its end: the read tells
+    // Input, or its end: the read tells.
+    return (input.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 // One bell for the typed characters the decoder dropped since the last one
@@ -105,10 +122,27 @@ void WaitForResize() {
     while (!Keys.resized) TakeInput(-1, Keys.pending.size() + ReadSize + 1 <= HeldKeysCapacity);
 }
 
+// After a stop: the terminal is handed over and taken again, as around a
+// child program, so that it is in the viewer's modes and on its screen once
+// more, and everything is drawn anew. One the viewer can no longer use (made
+// too small meanwhile) ends it as at start-up, with the reason.
+void TakeBackAfterStop() {
+    if (!Keys.continued) return;
+    Keys.continued = 0;
+    CloseDisplay();
+    std::string error;
+    if (!OpenDisplay(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        EndProgram(1);
+    }
+    Keys.resized = 1;
+}
+
 // After SIGWINCH: a terminal smaller than 80x24 shows the size needed until it
 // is large enough again; then the display has taken the new size and one
 // Resize goes before the keys waiting (a Resize still waiting is not repeated).
 void FollowSize() {
+    TakeBackAfterStop();
     if (!Keys.resized) return;
     Keys.resized = 0;
     while (!terminal::FollowTerminalSize()) {
@@ -155,7 +189,7 @@ namespace quire::terminal {
 // The keys of the terminal description in use, and the size followed from now on.
 void LookUpKeyCodes() {
     platform::Keys.sequences = TerminalKeySequences();
-    platform::WatchSize();
+    platform::WatchTerminal();
 }
 
 }  // namespace quire::terminal

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,24 @@ void Handle(std::initializer_list<int> signals, void (*handler)(int)) {
     for (int signal : signals) sigaction(signal, &action, nullptr);
 }
 
+// SIGTSTP, a stop sent from outside (Ctrl-Z is a key in the viewer's modes):
+// the terminal goes back as found, for the shell, then the stop itself. Going
+// on, the key wait takes the terminal back on SIGCONT, raised here as well for
+// a stop that never came (the kernel drops it in an orphaned process group).
+void OnStop(int signal) {
+    const int savedErrno = errno;
+    terminal::RestoreTerminalNow();
+    std::signal(signal, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, signal);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    std::raise(signal);
+    Handle({signal}, OnStop);
+    std::raise(SIGCONT);
+    errno = savedErrno;
+}
+
 }  // namespace
 
 // Printable ASCII as it is, every other byte as its glyph (or its stand-in
@@ -69,7 +88,8 @@ void EndProgram(int exitCode) {
 
 namespace quire::terminal {
 
-// Termination signals end with 128 + the signal; crashes and SIGQUIT keep their own end.
+// Termination signals end with 128 + the signal; crashes and SIGQUIT keep
+// their own end; a stop gives the terminal back while it lasts.
 void InstallSignalHandlers() {
     SaveTerminalModes();
     stack_t stack{};
@@ -78,6 +98,10 @@ void InstallSignalHandlers() {
     sigaltstack(&stack, nullptr);
     platform::Handle({SIGTERM, SIGHUP, SIGINT}, platform::OnTermination);
     platform::Handle({SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGQUIT}, platform::OnCrash);
+    struct sigaction stop {};
+    sigaction(SIGTSTP, nullptr, &stop);
+    if (stop.sa_handler == SIG_DFL)
+        platform::Handle({SIGTSTP}, platform::OnStop);  // not where stops are ignored
 }
 
 }  // namespace quire::terminal

@@ -1,5 +1,5 @@
 // The real viewer against what a terminal and its user can throw at it: every
-// way out gives the terminal back as found, floods and malformed bytes leave it
+// way out and a stop give the terminal back as found, floods and malformed bytes leave it
 // working, a too-small terminal holds the keys until it is large again, and the
 // help file is found beside the program and in an install, and never hangs it.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,51 @@ TEST(InputEndToEnd, EveryWayOutGivesTheTerminalBackAsFound) {
     }
 }
 
+// The first child of a process, or -1 while it has none.
+pid_t ChildOf(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                           "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+// True once the process is stopped (its state in /proc is T).
+bool Stopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind(')');
+    return end != std::string::npos && text.compare(end + 1, 3, " T ") == 0;
+}
+
+TEST(InputEndToEnd, AStopFromOutsideGivesTheTerminalBackAndGoingOnTakesItAgain) {
+    // kill -TSTP left the shell a raw terminal on the viewer's screen, and
+    // after fg the viewer went on in the shell's modes without drawing again.
+    // A shell with job control runs it, waits for a line once it has stopped,
+    // then brings it back with fg.
+    e2e::BoundViewer viewer(NumberedManuscript(false));
+    e2e::Options options = viewer.Options();
+    options.program = "/bin/bash";
+    options.arguments = {"-c", "set -m; \"$0\"; read -r line; fg", viewer.program};
+    e2e::Session shell(options);
+    ASSERT_TRUE(shell.WaitFor(ShowsKeyHints)) << shell.ScreenText();
+    const pid_t quire = ChildOf(shell.Pid());
+    ASSERT_GT(quire, 0);
+    kill(quire, SIGTSTP);
+    ASSERT_TRUE(shell.WaitFor([&](const e2e::Session&) { return Stopped(quire); }));
+    ExpectGivenBack(shell, "while stopped");
+    shell.Send("\r");  // the shell's fg
+    ASSERT_TRUE(shell.WaitFor([](const e2e::Session& s) { return s.AltScreen() && ShowsKeyHints(s); }))
+        << shell.ScreenText();
+    EXPECT_NE(shell.TerminalModes(), shell.ModesAtStart()) << "the viewer's own modes again";
+    EXPECT_TRUE(shell.Contains("Line 1 ")) << shell.ScreenText();
+    shell.Send("\x1b[6~");  // PgDn
+    EXPECT_TRUE(shell.WaitFor(ShowsLast(45))) << shell.ScreenText();
+    shell.Type('q');
+    EXPECT_EQ(shell.WaitForExit(), 0);
+    ExpectGivenBack(shell, "after going on");
+}
+
 TEST(InputEndToEnd, FloodsAndMalformedBytesLeaveTheViewerWorking) {
     // 70,000 Esc bytes at once took a stack frame each and crashed the viewer;
     // a Latin-1 "é" (E9h, no UTF-8) before a function key ended it as a hang-up.
@@ -126,8 +172,9 @@ TEST(InputEndToEnd, ATooSmallTerminalSaysSoAndKeepsTheKeysForLater) {
     EXPECT_EQ(quire.RowText(11).find("The terminal must"), 12u) << "centred: " << quire.RowText(11);
     quire.Send("\x1b[6~");  // PgDn while too small: kept, not acted on
     quire.Resize(22, 100);
-    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(12).find("The terminal must") == 32; }))
-        << quire.ScreenText();
+    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) {
+        return s.RowText(12).find("The terminal must") == 32;
+    })) << quire.ScreenText();
     EXPECT_FALSE(quire.Contains("Line ")) << "nothing else shows meanwhile\n" << quire.ScreenText();
     quire.Resize(25, 80);
     EXPECT_TRUE(quire.WaitFor(ShowsLast(45))) << quire.ScreenText();
