@@ -72,6 +72,10 @@ TEST(BindSafety, AnOutputThatIsAnInputIsRefusedAndTheInputStaysAsItWas) {
         {BinderPath(),
          {"--dump", dir / "areas", "-o", dir / "areas"},
          "the same file as the bound program or areas file"},
+        {BinderPath(),
+         {dir / "notes.txt", "-o", dir / "new", "--emit-areas", dir.path + "/./new", "--viewer",
+          dir / "viewer"},
+         "the two outputs " + dir.path + "/./new and " + dir / "new" + " are the same file"},
     };
     for (const auto& c : cases) {
         const std::string viewer = ReadFile(dir / "viewer"), areas = ReadFile(dir / "areas");
@@ -180,6 +184,76 @@ TEST(BindSafety, EveryBadInputIsNamedBeforeItIsReadAndNoneIsReadWhole) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
     }
+}
+
+TEST(BindSafety, ASourceWithinItsSizeIsReadInMemoryOfAFewTimesItsSize) {
+    // 8 MiB sources under 50 MB of address space: kept line by line, Tab by
+    // Tab, cell by cell or quoted whole, each would take many times that.
+    constexpr size_t Size = 8 << 20;
+    const auto repeated = [](const std::string& piece) {
+        std::string text;
+        while (text.size() < Size) text += piece;
+        return text;
+    };
+    const struct {
+        std::string what, source, message;
+    } cases[] = {
+        {"empty lines", std::string(Size, '\n'),
+         "too many lines: 8,388,608, 8,371,808 over the 16,800 allowed"},
+        {"one line of Tabs", std::string(Size, '\t') + "\n",
+         "the line is 67,108,864 characters long after decoding"},
+        {"Info lines", repeated("@info\n"), "too many Info lines: 1,398,102"},
+        {"menu headings", repeated("@menu-heading\n"), "too many menu headings: 599,187"},
+        {"sections", repeated("@section a\nx\n"), "too many section titles: 645,278"},
+        {"a wide picture row", "@picture\n" + std::string(Size, 'a') + "\n@end\n",
+         "the picture row is 8,388,608 characters wide"},
+        {"a directive's name", "@a" + std::string(Size, '\x01') + "\nx\n",
+         "unknown directive \"@a" + repeated("{#1}").substr(0, 38 * 4) + "...\""},
+    };
+    ScratchDirectory dir;
+    for (const auto& c : cases) {
+        WriteFile(dir / "source.txt", c.source);
+        const BinderRun run = RunBinderInShell("ulimit -v 51200 && exec \"$@\"",
+                                               {dir / "source.txt", "--emit-areas", dir / "areas"});
+        EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.err.substr(0, 1000);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err.substr(0, 1000);
+        EXPECT_LT(run.err.size(), 4000u) << c.what;
+    }
+}
+
+TEST(BindSafety, NamesReachTheTerminalWithoutTheirControlCharacters) {
+    ScratchDirectory dir;
+    const std::string bad = dir / "bad\x1b]0;title\x07.txt", good = dir / "good\x1b[2J.txt";
+    WriteFile(bad, "a\x01\n");
+    WriteFile(good, Text);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{bad, "--emit-areas", dir / "areas"},
+          std::vector<std::string>{good, "--emit-areas", dir / "areas\x1b[1m"},
+          std::vector<std::string>{good, "--emit-areas", dir / "none\x1b[1m/areas"},
+          std::vector<std::string>{good, "--frobnicate\x1b[1m"}}) {
+        const BinderRun run = RunBinder(arguments);
+        EXPECT_EQ((run.out + run.err).find_first_of("\x1b\x07"), std::string::npos) << arguments[0];
+        EXPECT_NE((run.out + run.err).find("{#27}"), std::string::npos) << run.out << run.err;
+    }
+}
+
+TEST(BindSafety, AreasWhoseLinesOverlapDumpInBoundedMemory) {
+    // 16,800 lines that all start at the first byte of a chunk without a line
+    // end: read out one by one, each would be 64,512 characters of three bytes.
+    std::vector<uint8_t> areas(AreasSize, 0xB3);
+    std::fill(areas.begin(), areas.begin() + HeaderSize, 0);
+    for (size_t word : {offset::ChunkTable, offset::LineCount}) {
+        areas[word] = MaxLines & 0xFF;
+        areas[word + 1] = MaxLines >> 8;
+    }
+    ScratchDirectory dir;
+    WriteFile(dir / "areas", std::string(areas.begin(), areas.end()));
+    const BinderRun run =
+        RunBinderInShell(std::string(Bounded) + " > " + dir / "dump", {"--dump", dir / "areas"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: lines 2 to 16800 overlap the lines before them"), std::string::npos)
+        << run.err;
+    EXPECT_LT(fs::file_size(dir / "dump"), 1u << 20);
 }
 
 TEST(BindSafety, TheSectionMatcherStaysWithinASmallStackOnLinesOfAnyLength) {

@@ -157,6 +157,24 @@ TEST(SourceFormat, SectionsFromAnExpressionTakeTheirTitlesFromItsGroup) {
     ASSERT_EQ(bound.run.exitCode, 0) << bound.run.err;
     EXPECT_EQ(SectionTitle(1), "Chapter 1: The start") << "no group: the whole line";
 
+    // The title is the matched text as the reader sees the line.
+    const struct {
+        std::string line, expression, title;
+    } titles[] = {
+        {"{1}Chapter 3{/1} ends", "^.*Chapter", "Chapter 3 ends"},
+        {"Chapter\t4\fFour~", "^Chapter.*", "Chapter 4 Four"},
+        {"  5. Caf\xC3\xA9", "^  ([0-9]\\..{0,5})", "5. Caf"},  // the match ends inside the é
+        {"6. An \xE2\x80\x94 dash", "^6.*", "6. An - dash"},
+    };
+    for (const auto& c : titles) {
+        bound = BindSource("intro\n" + c.line + "\n", {"--fold", "--sections-from", c.expression});
+        ASSERT_EQ(bound.run.exitCode, 0) << c.line << "\n" << bound.run.err;
+        ASSERT_EQ(SectionTitleCount(), 1) << c.line;
+        EXPECT_EQ(SectionTitle(1), c.title) << c.line;
+        EXPECT_EQ(bound.run.err.find("2 U+2014"), std::string::npos) << "a fold counted twice\n"
+                                                                     << bound.run.err;
+    }
+
     bound = BindSource(source, {"--sections-from", "(unclosed"});
     EXPECT_EQ(bound.run.exitCode, 1);
     EXPECT_NE(bound.run.err.find("is not a regular expression"), std::string::npos) << bound.run.err;
@@ -216,6 +234,9 @@ TEST(SourceFormat, EveryFaultNamesFileLineAndColumn) {
         {"x\xE2\x99\xAA\n", ":1:2:", "no text line can hold"},
         {"x{#13}\n", ":1:2:", "byte 0Dh"},
         {"x\x07y\n", ":1:2:", "control character byte 07h in a text line: write {#7}"},
+        {"x\ry\rz\n", ":1:2:",
+         "byte 0Dh is a carriage return, which no text line can hold; it can be in a picture "
+         "(lines end in LF or CR LF)"},
         {"x\x1b[0m\n", ":1:2:", "control character byte 1Bh"},
         {"{#0}x\n", ":1:", "cannot begin with byte 00h"},
         {"{#x1B}x\n", ":1:", "cannot begin with byte 1Bh"},

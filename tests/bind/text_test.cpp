@@ -83,14 +83,23 @@ TEST(BindText, EveryCharacterWithoutACodePage437FormIsReportedWithItsPlace) {
         "@title \xE2\x9C\x93 and \xE2\x9C\x97\n"
         "@picture 07\n"
         "ab\xE2\x82\xAC\n"
-        "@end\n");
+        "\t{1}{*2}\xE2\x9C\x93\n"
+        "@end\n"
+        // Other faults before them end no line's reading.
+        "{#256}\xE2\x99\xAA\xE2\x9C\x93\n"
+        "@info \x07{1}\xE2\x9C\x93\n");
     EXPECT_EQ(bound.run.exitCode, 1);
     for (const char* fault :
          {"source.txt:2:1: the character U+201C '\xE2\x80\x9C' has no code page 437 form",
           "source.txt:2:8: the character U+201D", "source.txt:2:10: the character U+2014",
           "source.txt:2:16: the character U+1F600", "source.txt:2:18: the text is not UTF-8 here (byte FFh)",
           "source.txt:3:8: the character U+2713", "source.txt:3:14: the character U+2717",
-          "source.txt:5:3: the character U+20AC"})
+          "source.txt:5:3: the character U+20AC", "source.txt:6:1: control character byte 09h",
+          "source.txt:6:2: highlights do not apply", "source.txt:6:5: {*N} repeats",
+          "source.txt:6:9: the character U+2713", "source.txt:8:1: the number in {#256} is above 255",
+          "source.txt:8:7: byte 0Dh is a carriage return", "source.txt:8:8: the character U+2713",
+          "source.txt:9:7: control character byte 07h", "source.txt:9:8: only characters and {#N}",
+          "source.txt:9:11: the character U+2713"})
         EXPECT_NE(bound.run.err.find(fault), std::string::npos) << fault << "\n" << bound.run.err;
 
     std::string many;

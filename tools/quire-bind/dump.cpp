@@ -94,6 +94,14 @@ std::string TextLineBytes(uint16_t line) {
     return bytes;
 }
 
+// The bytes of a line as stored, without its carriage return.
+size_t StoredLength(uint16_t line) {
+    SelectChunk(line);
+    size_t p = LineStart(line);
+    while (ChunkByte(p) != CarriageReturn) ++p;
+    return p - LineStart(line);
+}
+
 // The form of a line: a picture row in Esc or NUL form, or a text line.
 ScreenImageForm LineForm(uint16_t line) {
     SelectChunk(line);
@@ -220,11 +228,15 @@ std::vector<DumpedSection> Sections(std::vector<std::string>& warnings) {
 
 // Writes the header directives, then each line, with the sections before their
 // first lines and picture rows grouped into @picture blocks. Text lines that
-// hold Tabs get @keep-tabs, so that each Tab is bound as a Tab again.
+// hold Tabs get @keep-tabs, so that each Tab is bound as a Tab again. Lines
+// stored back to back fill at most the two chunks; areas whose lines overlap
+// to hold more are dumped only that far, so that no 165,984 bytes make a dump
+// of gigabytes.
 std::string DumpSource(const uint8_t* areas, std::vector<std::string>& warnings) {
     UseManuscript(areas);
     std::string out;
     bool tabs = false;
+    size_t stored = 0;  // the bytes of the lines so far, each with its carriage return
     const std::vector<DumpedSection> sections = Sections(warnings);
     size_t nextSection = 0;
     ScreenImageForm openPicture = ScreenImageForm::None;
@@ -234,6 +246,13 @@ std::string DumpSource(const uint8_t* areas, std::vector<std::string>& warnings)
         openPicture = ScreenImageForm::None;
     };
     for (uint16_t line = 1; line <= LineCount(); ++line) {
+        stored += StoredLength(line) + 1;
+        if (stored > 2 * ChunkSize) {
+            warnings.push_back("lines " + std::to_string(line) + " to " + std::to_string(LineCount()) +
+                               " overlap the lines before them, past what the two chunks hold; "
+                               "they are left out");
+            break;
+        }
         for (; nextSection < sections.size() && sections[nextSection].line == line; ++nextSection) {
             closePicture();
             const DumpedSection& section = sections[nextSection];

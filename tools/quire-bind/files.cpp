@@ -61,6 +61,15 @@ bool ReadBounded(int fd, const std::string& name, const InputKind& kind, std::st
     return true;
 }
 
+// The directory of a path by its real path, and the name in it.
+std::string ResolvedName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    char resolved[PATH_MAX];
+    if (realpath(directory.c_str(), resolved) == nullptr) return path;
+    return std::string(resolved) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
 }  // namespace
 
 // Opens, checks and reads an input with its bound.
@@ -139,6 +148,14 @@ bool CheckOutput(const std::string& path, std::span<const FileIdentity> inputs, 
         }
     }
     return true;
+}
+
+// One file by inode where both exist, else by directory and name.
+bool SameOutputFile(const std::string& first, const std::string& second) {
+    struct stat a, b;
+    if (stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return ResolvedName(first) == ResolvedName(second);
 }
 
 // 0666 less the umask.

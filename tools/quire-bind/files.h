@@ -52,6 +52,10 @@ FileIdentity RunningBinder();
 bool CheckOutput(const std::string& path, std::span<const FileIdentity> inputs, std::string& target,
                  std::string& error);
 
+// True when two output targets (as CheckOutput gives them) are one file: the
+// same inode where both exist, else the same name in the same directory.
+bool SameOutputFile(const std::string& first, const std::string& second);
+
 // The mode of a new file: 0666 less the umask.
 mode_t NewFileMode();
 

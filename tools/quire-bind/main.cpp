@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "manuscript/encode.h"
 #include "tools/quire-bind/dump.h"
 #include "tools/quire-bind/files.h"
+#include "tools/quire-bind/markup.h"
 #include "tools/quire-bind/source.h"
 #include "tools/quire-bind/view.h"
 
@@ -77,15 +79,19 @@ struct CommandLine {
     bool help = false, keepTabs = false, fold = false;
 };
 
+// A message or name as it may reach the terminal: file names from the command
+// line may hold control characters too, and are shown as the source's are.
+std::string Printable(std::string_view text) { return QuotedSource(text, SIZE_MAX); }
+
 // Prints a usage fault and gives the usage exit code.
 int UsageFault(const std::string& message) {
-    std::fprintf(stderr, "quire-bind: %s\nTry 'quire-bind --help'.\n", message.c_str());
+    std::fprintf(stderr, "quire-bind: %s\nTry 'quire-bind --help'.\n", Printable(message).c_str());
     return ExitUsage;
 }
 
 // Prints a fault and gives the fault exit code.
 int Fault(const std::string& message) {
-    std::fprintf(stderr, "quire-bind: %s\n", message.c_str());
+    std::fprintf(stderr, "quire-bind: %s\n", Printable(message).c_str());
     return ExitFault;
 }
 
@@ -193,6 +199,13 @@ bool CheckOutputs(const std::vector<const std::string*>& outputs, std::vector<Fi
     targets.assign(outputs.size(), {});
     for (size_t k = 0; k < outputs.size(); ++k)
         if (!outputs[k]->empty() && !CheckOutput(*outputs[k], inputs, targets[k], error)) return false;
+    // The second would replace the first, which would then be reported written.
+    if (outputs.size() == 2 && !outputs[0]->empty() && !outputs[1]->empty() &&
+        SameOutputFile(targets[0], targets[1])) {
+        error =
+            "the two outputs " + *outputs[0] + " and " + *outputs[1] + " are the same file; nothing written";
+        return false;
+    }
     return true;
 }
 
@@ -217,18 +230,18 @@ struct SourceBinding {
 
 // Prints the source's faults, up to the number kept, and how many more there are.
 void PrintSourceFaults(const BoundSource& bound, const std::string& name) {
-    for (const std::string& error : bound.errors) std::fprintf(stderr, "%s\n", error.c_str());
+    for (const std::string& error : bound.errors) std::fprintf(stderr, "%s\n", Printable(error).c_str());
     if (bound.errorCount > bound.errors.size())
         std::fprintf(stderr, "... and %zu faults more\n", bound.errorCount - bound.errors.size());
     const std::vector<std::string> folded = FoldSummary(bound.folds);
-    if (!folded.empty()) std::fprintf(stderr, "%s: folded into code page 437:\n", name.c_str());
+    if (!folded.empty()) std::fprintf(stderr, "%s: folded into code page 437:\n", Printable(name).c_str());
     for (const std::string& kind : folded) std::fprintf(stderr, "  %s\n", kind.c_str());
 }
 
 // Prints what binding the source did: its lines, sections and bytes.
 void PrintReport(const std::string& name, const BoundSource& bound, const encode::PackReport& report) {
     const encode::ManuscriptContent& content = bound.content;
-    std::printf("%s: %s lines, %zu sections, %zu section titles, %zu Info lines\n", name.c_str(),
+    std::printf("%s: %s lines, %zu sections, %zu section titles, %zu Info lines\n", Printable(name).c_str(),
                 CountText(content.lines.size()).c_str(), content.sectionLines.size(),
                 content.sectionTitles.size(), content.infoLines.size());
     const double share = bound.plainBytes == 0 ? 100.0
@@ -287,7 +300,7 @@ int BindSource(const CommandLine& line) {
         return Fault(error);
     PrintReport(binding.source.identity.name, binding.bound, binding.report);
     for (const std::string* written : {&line.emitAreas, &line.output})
-        if (!written->empty()) std::printf("wrote %s\n", written->c_str());
+        if (!written->empty()) std::printf("wrote %s\n", Printable(*written).c_str());
     return Finish();
 }
 
@@ -301,7 +314,7 @@ int BindAreasFile(const CommandLine& line) {
         !encode::WriteAreasIntoImage(Image(viewer.bytes), Image(areas.bytes), viewer.identity.name, error) ||
         !encode::ReplaceFile(targets[0], viewer.bytes, viewer.mode, error))
         return Fault(error);
-    std::printf("wrote %s\n", line.output.c_str());
+    std::printf("wrote %s\n", Printable(line.output).c_str());
     return Finish();
 }
 

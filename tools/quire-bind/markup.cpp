@@ -113,10 +113,13 @@ Token ReadToken(std::string_view text) {
 }
 
 // The source text with its control characters and bytes that are not UTF-8
-// written as {#N}, so that no message sends the terminal a control sequence.
-std::string QuotedSource(std::string_view text) {
+// written as {#N}, so that no message sends the terminal a control sequence;
+// past limit characters only "..." stands for the rest, so that no message
+// grows with a hostile line.
+std::string QuotedSource(std::string_view text, size_t limit) {
     std::string quoted;
-    for (size_t i = 0; i < text.size();) {
+    for (size_t i = 0, quotedCharacters = 0; i < text.size(); ++quotedCharacters) {
+        if (quotedCharacters == limit) return quoted + "...";
         const size_t start = i;
         const long codePoint = DecodeUtf8(text, i);
         if (codePoint >= 0x20 && (codePoint < 0x7F || codePoint > 0x9F)) {

@@ -60,8 +60,8 @@ ItemReader ReadItemsFrom(std::string_view line, size_t position, FoldCounts* fol
 bool NextItem(ItemReader& reader, SourceItem& item, std::string& error);
 
 // The source text as a message may quote it: control characters and bytes
-// that are not UTF-8 written as {#N}.
-std::string QuotedSource(std::string_view text);
+// that are not UTF-8 written as {#N}, and at most limit characters of it.
+std::string QuotedSource(std::string_view text, size_t limit = 40);
 
 // The message for an Unmapped or NotUtf8 item.
 std::string BadCharacterMessage(const SourceItem& item);

@@ -79,8 +79,9 @@ struct ManuscriptLine {
 struct SourceReader {
     const SourceOptions* options = nullptr;
     BoundSource* result = nullptr;
-    int lineNumber = 0;  // the source line being read
-    std::vector<ManuscriptLine> lines;
+    int lineNumber = 0;                 // the source line being read
+    std::vector<ManuscriptLine> lines;  // at most MaxLines: a source with more cannot bind
+    size_t lineCount = 0;               // the manuscript's lines, also those past MaxLines
     std::vector<int> titleAt, sectionAt, infoAt, headingAt;  // source lines, for the limits
     size_t pendingSections = 0;                              // sections that wait for their first line
     bool untitledSection = false;
@@ -98,6 +99,7 @@ struct SourceReader {
 struct TabColumn {
     size_t column = 0;
     bool hidden = false;  // inside the "[X...]" of a program line
+    size_t dropped = 0;   // bytes past the longest line, counted for the message but not kept
 };
 
 // Records a fault: its message while fewer than ErrorsKept are kept, its count always.
@@ -117,7 +119,10 @@ bool Fail(SourceReader& reader, int column, const std::string& message) {
 // Reports a character that cannot be bound; true when the item is one.
 bool IsBadCharacter(SourceReader& reader, const SourceItem& item) {
     if (item.kind != ItemKind::Unmapped && item.kind != ItemKind::NotUtf8) return false;
-    Fail(reader, item.column, BadCharacterMessage(item));
+    if (reader.result->errors.size() < ErrorsKept)
+        Fail(reader, item.column, BadCharacterMessage(item));
+    else
+        ++reader.result->errorCount;  // no message to build for a binary file's every byte
     return true;
 }
 
@@ -130,7 +135,10 @@ ItemReader ReadItems(SourceReader& reader, std::string_view line, size_t start) 
 void Advance(TabColumn& at, const std::string& bytes) {
     const auto c = static_cast<uint8_t>(bytes.back());
     if (at.hidden) {
-        if (c == ']') at = {};
+        if (c == ']') {
+            at.hidden = false;
+            at.column = 0;
+        }
     } else if (bytes.size() == 2 && bytes == "[X") {
         at.hidden = true;
     } else if (bytes.size() == 3 && bytes == "-C-") {
@@ -175,29 +183,39 @@ std::string TextLineMeaning(unsigned byte) {
     return {};
 }
 
+// Reads the next item of a line. A number past 255 is a fault of its own, and
+// the line is read on after it, so that every fault of the line is reported.
+bool NextSourceItem(SourceReader& reader, ItemReader& items, SourceItem& item, bool& good) {
+    std::string error;
+    while (!NextItem(items, item, error)) {
+        if (error.empty()) return false;
+        good = Fail(reader, item.column, error);
+        error.clear();
+    }
+    return true;
+}
+
 // Reads a header string (a title, heading or Info line) from a byte position.
 bool ReadString(SourceReader& reader, std::string_view line, size_t start, std::string& bytes) {
     ItemReader items = ReadItems(reader, line, start);
     SourceItem item;
-    std::string error;
     bool good = true;
-    while (NextItem(items, item, error)) {
+    while (NextSourceItem(reader, items, item, good)) {
         if (IsBadCharacter(reader, item)) {
             good = false;
-            continue;
-        }
-        if (item.kind == ItemKind::Control) {
-            return Fail(reader, item.column,
+        } else if (item.kind == ItemKind::Control) {
+            good = Fail(reader, item.column,
                         "control character " + ByteName(item.value) +
                             " in a title, heading or Info line: write {#" + std::to_string(item.value) +
                             "} if that byte is meant");
+        } else if (item.kind != ItemKind::Character) {
+            good =
+                Fail(reader, item.column, "only characters and {#N} can be in a title, heading or Info line");
+        } else {
+            bytes += static_cast<char>(item.value);
         }
-        if (item.kind != ItemKind::Character)
-            return Fail(reader, item.column,
-                        "only characters and {#N} can be in a title, heading or Info line");
-        bytes += static_cast<char>(item.value);
     }
-    return (error.empty() || Fail(reader, item.column, error)) && good;
+    return good;
 }
 
 // Reads a header string and checks it against its capacity.
@@ -211,17 +229,24 @@ bool ReadLimitedString(SourceReader& reader, std::string_view line, size_t start
 }
 
 // Reads one string of a header list (a menu heading or an Info line) into the
-// list, and notes the source line it came from for the list's limit.
-void AddListedString(SourceReader& reader, std::string_view line, size_t start, int capacity,
+// list while it has room (those past it are only counted), and notes the
+// source line it came from for the list's limit.
+void AddListedString(SourceReader& reader, std::string_view line, size_t start, int capacity, int room,
                      const char* what, std::vector<std::string>& strings, std::vector<int>& givenAt) {
     std::string text;
     ReadLimitedString(reader, line, start, capacity, what, text);
-    strings.push_back(std::move(text));
+    if (strings.size() < static_cast<size_t>(room)) strings.push_back(std::move(text));
     givenAt.push_back(reader.lineNumber);
 }
 
-// Adds one byte to a text line and moves the Tab column past it.
+// Adds one byte to a text line and moves the Tab column past it. A line that
+// is already too long only counts its further bytes, so that no source line
+// of Tabs takes eight times its size in memory.
 void AddTextByte(std::string& bytes, TabColumn& at, uint8_t byte) {
+    if (bytes.size() > MaxDecodedLength) {
+        ++at.dropped;
+        return;
+    }
     bytes += static_cast<char>(byte);
     Advance(at, bytes);
 }
@@ -241,18 +266,21 @@ void AddTab(SourceReader& reader, std::string& bytes, TabColumn& at, size_t& tab
 bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std::string& bytes) {
     ItemReader items = ReadItems(reader, line, start);
     SourceItem item;
-    std::string error;
     size_t tabs = 0;
     TabColumn at;
     bool good = true;
-    while (NextItem(items, item, error)) {
+    while (NextSourceItem(reader, items, item, good)) {
         switch (item.kind) {
             case ItemKind::HighlightOn:
             case ItemKind::HighlightOff:
                 AddTextByte(bytes, at, HighlightCode(item.kind == ItemKind::HighlightOn, item.value));
                 break;
             case ItemKind::Control:
-                if (item.value != code::Tab && item.value != code::FormFeed) {
+                if (item.value == CarriageReturn) {  // {#13} would be no better
+                    good = Fail(reader, item.column,
+                                ByteName(item.value) + " is " + TextLineMeaning(item.value) +
+                                    " (lines end in LF or CR LF)");
+                } else if (item.value != code::Tab && item.value != code::FormFeed) {
                     good = Fail(reader, item.column,
                                 "control character " + ByteName(item.value) + " in a text line: write {#" +
                                     std::to_string(item.value) + "} if that byte is meant");
@@ -263,9 +291,11 @@ bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std
                 }
                 break;
             case ItemKind::Character:
-                if (item.value == CarriageReturn)
-                    return Fail(reader, item.column,
+                if (item.value == CarriageReturn) {
+                    good = Fail(reader, item.column,
                                 ByteName(item.value) + " is " + TextLineMeaning(item.value));
+                    break;
+                }
                 if (!item.byNumber && !TextLineMeaning(item.value).empty()) {
                     std::string glyph;
                     platform::AppendUtf8(glyph, platform::Cp437Glyphs[item.value]);
@@ -286,22 +316,21 @@ bool ReadTextLine(SourceReader& reader, std::string_view line, size_t start, std
             case ItemKind::NotUtf8: good = !IsBadCharacter(reader, item); break;
         }
     }
-    if (!error.empty()) return Fail(reader, item.column, error);
     if (!good) return false;
     if (!bytes.empty() && (bytes[0] == code::NulForm || bytes[0] == code::EscForm)) {
         return Fail(reader, 0,
                     "a text line cannot begin with " + ByteName(static_cast<uint8_t>(bytes[0])) +
                         ": it would be read as a picture row");
     }
-    if (bytes.starts_with("[X") && bytes.find(']', 2) == std::string::npos)
-        return Fail(reader, 0, "a program line ([X...) needs its closing \"]\"");
-    const size_t decoded = bytes.size() + 7 * tabs;
+    const size_t decoded = bytes.size() + at.dropped + 7 * tabs;
     if (decoded > MaxDecodedLength) {
         return Fail(reader, 0,
                     "the line is " + CountText(decoded) +
                         " characters long after decoding (a kept Tab counts 8), " +
                         OverLimit(decoded, MaxDecodedLength));
     }
+    if (bytes.starts_with("[X") && bytes.find(']', 2) == std::string::npos)
+        return Fail(reader, 0, "a program line ([X...) needs its closing \"]\"");
     return true;
 }
 
@@ -311,48 +340,55 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
         uint8_t attribute, character;
         int count;  // -1: written bare, one cell that may join its like
     };
-    std::vector<Cell> cells;
+    std::vector<Cell> cells;  // while the row is no wider than a line: a wider one is only measured
     uint8_t attribute = reader.pictureAttribute;
+    size_t width = 0;
+    bool repeatable = false, stored = false;  // the last item is a character, and it is in cells
     ItemReader items = ReadItems(reader, line, start);
     SourceItem item;
-    std::string error;
     bool good = true;
-    while (NextItem(items, item, error)) {
+    while (NextSourceItem(reader, items, item, good)) {
         switch (item.kind) {
             case ItemKind::Character:
-                cells.push_back({attribute, static_cast<uint8_t>(item.value), -1});
+                repeatable = true;
+                stored = width++ < MaxDecodedLength;
+                if (stored) cells.push_back({attribute, static_cast<uint8_t>(item.value), -1});
                 break;
             case ItemKind::Control:
-                return Fail(reader, item.column,
+                good = Fail(reader, item.column,
                             "control character " + ByteName(item.value) + " in a picture row: write {#" +
                                 std::to_string(item.value) + "} for that byte");
+                break;
             case ItemKind::HighlightOn:
             case ItemKind::HighlightOff:
-                return Fail(reader, item.column,
+                good = Fail(reader, item.column,
                             "highlights do not apply in a picture: colour its cells with {=HH}");
+                break;
             case ItemKind::Attribute:
                 if (reader.pictureForm == ScreenImageForm::Nul) {
-                    return Fail(reader, item.column,
+                    good = Fail(reader, item.column,
                                 "this picture is drawn in the normal colour: give @picture an attribute "
                                 "(such as @picture 07) to colour its cells");
                 }
                 attribute = static_cast<uint8_t>(item.value);
                 break;
             case ItemKind::Count:
-                if (cells.empty() || cells.back().count >= 0)
-                    return Fail(reader, item.column,
+                if (!repeatable) {
+                    good = Fail(reader, item.column,
                                 "{*N} repeats the one character before it, and there is none");
-                cells.back().count = static_cast<int>(item.value);
+                    break;
+                }
+                repeatable = false;
+                width = width + item.value - 1;  // the character counted one cell
+                if (stored) cells.back().count = static_cast<int>(item.value);
                 break;
             case ItemKind::Unmapped:
             case ItemKind::NotUtf8: good = !IsBadCharacter(reader, item); break;
         }
     }
-    if (!error.empty()) return Fail(reader, item.column, error);
     if (!good) return false;
     std::vector<encode::ImageRun> runs;
     bool lastBare = false;
-    size_t width = 0;
     for (const Cell& cell : cells) {
         const bool bare = cell.count < 0;
         if (bare && lastBare && runs.back().character == cell.character &&
@@ -362,7 +398,6 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
             runs.push_back({cell.attribute, cell.character, static_cast<uint8_t>(bare ? 1 : cell.count)});
         }
         lastBare = bare;
-        width += bare ? 1 : static_cast<size_t>(cell.count);
     }
     if (width > MaxDecodedLength) {
         return Fail(reader, 0,
@@ -373,10 +408,13 @@ bool ReadPictureRow(SourceReader& reader, std::string_view line, size_t start, s
     return true;
 }
 
-// Adds a line to the manuscript; the sections waiting for a line begin at it.
+// Adds a line to the manuscript (lines past the limit are only counted, so that
+// no source of many short lines takes memory beyond its size); the sections
+// waiting for a line begin at it.
 void AddManuscriptLine(SourceReader& reader, bool picture, std::string bytes) {
-    reader.lines.push_back({picture, std::move(bytes), reader.lineNumber});
-    const auto number = static_cast<uint16_t>(std::min<size_t>(reader.lines.size(), 0xFFFF));
+    if (++reader.lineCount <= MaxLines)
+        reader.lines.push_back({picture, std::move(bytes), reader.lineNumber});
+    const auto number = static_cast<uint16_t>(std::min<size_t>(reader.lineCount, 0xFFFF));
     auto& sectionLines = reader.result->content.sectionLines;
     std::fill(sectionLines.end() - static_cast<long>(reader.pendingSections), sectionLines.end(), number);
     reader.pendingSections = 0;
@@ -401,7 +439,9 @@ void AddSection(SourceReader& reader, std::string title, bool titled) {
     }
     reader.untitledSection = !titled;
     if (titled) {
-        reader.result->content.sectionTitles.push_back(std::move(title));
+        // Titles past the limit are only counted.
+        if (reader.titleAt.size() < static_cast<size_t>(MaxSectionTitles))
+            reader.result->content.sectionTitles.push_back(std::move(title));
         reader.titleAt.push_back(reader.lineNumber);
     }
     reader.result->content.sectionLines.push_back(0);
@@ -509,8 +549,8 @@ void ReadDirective(SourceReader& reader, std::string_view line) {
                                &content.highlight2Colour, &content.highlight3Colour});
             break;
         case Directive::MenuHeading:
-            AddListedString(reader, line, start, HeadingCapacity, "the menu heading", content.menuHeadings,
-                            reader.headingAt);
+            AddListedString(reader, line, start, HeadingCapacity, MaxMenuHeadings, "the menu heading",
+                            content.menuHeadings, reader.headingAt);
             break;
         case Directive::MenuScheme:
             ReadByteDirective(reader, argument, column, 10, 0xFF, {&content.menuColourScheme});
@@ -526,8 +566,8 @@ void ReadDirective(SourceReader& reader, std::string_view line) {
             break;
         }
         case Directive::Info:
-            AddListedString(reader, line, start, InfoLineCapacity, "the Info line", content.infoLines,
-                            reader.infoAt);
+            AddListedString(reader, line, start, InfoLineCapacity, MaxInfoLines, "the Info line",
+                            content.infoLines, reader.infoAt);
             break;
         case Directive::Output:
             ReadByteDirective(reader, argument, column, 10, MaxOutputPermission, {&content.outputPermission});
@@ -567,6 +607,28 @@ bool IsDirective(std::string_view line) {
     return line.size() >= 2 && line[0] == '@' && line[1] >= 'a' && line[1] <= 'z';
 }
 
+// The title that --sections-from finds in a text line that binds, from a byte
+// position: the text as the reader sees it, so highlight switches and page
+// marks are left out, a Tab or form feed is a blank, and the part of a
+// character that a match cut through is dropped; without blanks around it.
+std::string MatchedTitle(SourceReader& reader, std::string_view text, size_t start) {
+    FoldCounts counted;  // the line's folds are counted once, as the line itself is read
+    ItemReader items = ReadItemsFrom(text, start, reader.fold ? &counted : nullptr);
+    SourceItem item;
+    std::string error, title;
+    while (NextItem(items, item, error)) {
+        const auto byte = static_cast<uint8_t>(item.value);
+        if (item.kind == ItemKind::Control ||
+            (item.kind == ItemKind::Character && (byte == code::Tab || byte == code::FormFeed)))
+            title += ' ';
+        else if (item.kind == ItemKind::Character && !IsColourCode(byte) && byte != code::PageMark)
+            title += static_cast<char>(byte);
+    }
+    const size_t first = title.find_first_not_of(' ');
+    return first == std::string::npos ? std::string()
+                                      : title.substr(first, title.find_last_not_of(' ') + 1 - first);
+}
+
 // Starts a section at a text line that the --sections-from expression matches.
 // Its title is the expression's first group, or else the whole line, without
 // the blanks around it. The POSIX matcher keeps its state on the heap, so no
@@ -587,10 +649,7 @@ void AddMatchedSection(SourceReader& reader, std::string_view line, size_t start
         first = start + static_cast<size_t>(match[1].rm_so);
         last = start + static_cast<size_t>(match[1].rm_eo);
     }
-    while (first < last && (line[first] == ' ' || line[first] == '\t')) ++first;
-    while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t')) --last;
-    std::string title;
-    if (!ReadString(reader, line.substr(0, last), first, title)) return;
+    const std::string title = MatchedTitle(reader, line.substr(0, last), first);
     if (title.size() > static_cast<size_t>(SectionTitleCapacity)) {
         Fail(reader, 0,
              "the section title that --sections-from finds here is " + CountText(title.size()) +
@@ -654,10 +713,10 @@ void CheckWholeSource(SourceReader& reader) {
         Fail(reader, 0, "the section that begins here has no line after it");
     }
     const std::string& file = reader.options->fileName;
-    if (reader.lines.empty()) AddError(*reader.result, file + ": the manuscript has no lines");
-    if (reader.lines.size() > static_cast<size_t>(MaxLines)) {
-        AddError(*reader.result, file + ": too many lines: " + CountText(reader.lines.size()) + ", " +
-                                     OverLimit(reader.lines.size(), MaxLines));
+    if (reader.lineCount == 0) AddError(*reader.result, file + ": the manuscript has no lines");
+    if (reader.lineCount > static_cast<size_t>(MaxLines)) {
+        AddError(*reader.result, file + ": too many lines: " + CountText(reader.lineCount) + ", " +
+                                     OverLimit(reader.lineCount, MaxLines));
     }
     CheckCount(reader, reader.titleAt, MaxSectionTitles, "section titles");
     CheckCount(reader, reader.sectionAt, MaxSections, "sections");
