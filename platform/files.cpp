@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,18 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// The absolute path of a file found in a directory, its "." steps left out. A
+// ".." is followed on the disk, not taken off by the letters: after a link it
+// leads to the parent of the link's target. Links elsewhere stay as written.
+std::string FoundPath(const std::string& directory, std::string_view name, std::error_code& error) {
+    const fs::path place(directory);
+    const bool climbs =
+        std::any_of(place.begin(), place.end(), [](const fs::path& step) { return step == ".."; });
+    const fs::path absolute =
+        climbs ? fs::canonical(place, error) : fs::absolute(place, error).lexically_normal();
+    return (absolute / name).string();
+}
+
 }  // namespace
 
 // An empty entry of PATH names no directory here: it does not stand for the
@@ -51,17 +64,14 @@ std::vector<std::string> HelpFilePlaces() {
     return places;
 }
 
-// A place whose path would not fit is passed over, not cut: cut, it would name
-// another file. The directory's links are resolved, not its ".." taken off by
-// the letters: after a link, ".." leads to the link's target's parent.
+// A place whose path would not fit is passed over, not cut: cut, it would name another file.
 std::string FindRegularFile(const std::vector<std::string>& directories,
                             std::initializer_list<std::string_view> names, size_t maxLength) {
     std::error_code error;
     for (const std::string& directory : directories)
         for (std::string_view name : names) {
-            fs::path candidate = fs::path(directory) / name;
-            if (!IsRegularFile(candidate)) continue;
-            std::string found = (fs::canonical(directory, error) / name).string();
+            if (!IsRegularFile(fs::path(directory) / name)) continue;
+            std::string found = FoundPath(directory, name, error);
             if (!error && found.size() <= maxLength) return found;
         }
     return {};

@@ -78,6 +78,7 @@ TEST_F(FilesTest, TheFirstRegularFileOfTheNamesWins) {
         {{"b/HELP.DOC"}, {"c", "b"}, "b/HELP.DOC"},                // c/HELP.DOC is a directory
         {{"a/HELP.DOC"}, {"../a"}, "a/HELP.DOC"},                  // relative places give absolute paths
         {{"d/a/HELP.DOC"}, {"link/../a"}, "d/a/HELP.DOC"},         // ".." after a link: the target's parent
+        {{"d/e/HELP.DOC"}, {"link"}, "link/HELP.DOC"},             // a link without ".." stays as written
         {{"a/HELP.DOC"}, {".", "missing", "b"}, ""},
     };
     for (const Case& c : cases) {
