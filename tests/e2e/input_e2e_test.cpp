@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,22 +87,31 @@ TEST(InputEndToEnd, EveryWayOutGivesTheTerminalBackAsFound) {
     }
 }
 
-// The first child of a process, or -1 while it has none.
-pid_t ChildOf(pid_t parent) {
-    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
-                           "/children");
-    pid_t child = -1;
-    children >> child;
-    return child;
-}
-
-// True once the process is stopped (its state in /proc is T).
-bool Stopped(pid_t pid) {
+// The fields of a process's /proc stat after its name: state first, then the
+// parent's pid. Empty when there is no such process.
+std::string StatusOf(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const size_t end = text.rfind(')');
-    return end != std::string::npos && text.compare(end + 1, 3, " T ") == 0;
+    return end == std::string::npos || end + 2 > text.size() ? std::string() : text.substr(end + 2);
 }
+
+// A child of the process, or -1 while it has none.
+pid_t ChildOf(pid_t parent) {
+    std::error_code error;  // processes come and go while the list is read
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::istringstream fields(StatusOf(std::stoi(name)));
+        char state = 0;
+        pid_t ppid = -1;
+        if (fields >> state >> ppid && ppid == parent) return std::stoi(name);
+    }
+    return -1;
+}
+
+// True once the process is stopped (its state in /proc is T).
+bool Stopped(pid_t pid) { return StatusOf(pid).starts_with("T "); }
 
 TEST(InputEndToEnd, AStopFromOutsideGivesTheTerminalBackAndGoingOnTakesItAgain) {
     // kill -TSTP left the shell a raw terminal on the viewer's screen, and
