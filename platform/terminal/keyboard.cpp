@@ -135,6 +135,7 @@ void TakeBackAfterStop() {
         std::fprintf(stderr, "%s\n", error.c_str());
         EndProgram(1);
     }
+    terminal::LetEndingSignalsIn();
     Keys.resized = 1;
 }
 

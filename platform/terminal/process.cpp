@@ -2,6 +2,7 @@
 // exit with its code, and the signals after which the terminal is given back.
 #include "platform/process.h"
 
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,11 +47,20 @@ void Handle(std::initializer_list<int> signals, void (*handler)(int)) {
     for (int signal : signals) sigaction(signal, &action, nullptr);
 }
 
+// The signals whose handlers end the viewer at any moment, giving the
+// terminal back first.
+constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+void HandleStop();
+
 // SIGTSTP, a stop sent from outside (Ctrl-Z is a key in the viewer's modes):
 // the terminal goes back as found, for the shell, then the stop itself. Going
 // on, the key wait takes the terminal back on SIGCONT, raised here as well for
 // a stop that never came (the kernel drops it in an orphaned process group).
-void OnStop(int signal) {
+// Until then the restore is spent, so the ending signals are held back (in
+// the mask this handler returns to) while the viewer may still write a frame
+// that puts its own screen up again.
+void OnStop(int signal, siginfo_t*, void* context) {
     const int savedErrno = errno;
     terminal::RestoreTerminalNow();
     std::signal(signal, SIG_DFL);
@@ -59,9 +69,19 @@ void OnStop(int signal) {
     sigaddset(&stop, signal);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     std::raise(signal);
-    Handle({signal}, OnStop);
+    HandleStop();
     std::raise(SIGCONT);
+    for (int ending : EndingSignals) sigaddset(&static_cast<ucontext_t*>(context)->uc_sigmask, ending);
     errno = savedErrno;
+}
+
+// Installs OnStop, on the signal stack, with every signal blocked while it runs.
+void HandleStop() {
+    struct sigaction action {};
+    action.sa_sigaction = OnStop;
+    action.sa_flags = SA_ONSTACK | SA_SIGINFO;
+    sigfillset(&action.sa_mask);
+    sigaction(SIGTSTP, &action, nullptr);
 }
 
 }  // namespace
@@ -100,8 +120,15 @@ void InstallSignalHandlers() {
     platform::Handle({SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGQUIT}, platform::OnCrash);
     struct sigaction stop {};
     sigaction(SIGTSTP, nullptr, &stop);
-    if (stop.sa_handler == SIG_DFL)
-        platform::Handle({SIGTSTP}, platform::OnStop);  // not where stops are ignored
+    if (stop.sa_handler == SIG_DFL) platform::HandleStop();  // not where stops are ignored
+}
+
+// Once the terminal is taken again after a stop.
+void LetEndingSignalsIn() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : platform::EndingSignals) sigaddset(&ending, signal);
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
 
 }  // namespace quire::terminal

@@ -30,6 +30,10 @@ void LookUpKeyCodes();
 // before the terminal's modes are changed, which it keeps for the restore.
 void InstallSignalHandlers();
 
+// Lets in the signals that end the viewer, held back from a stop until the
+// terminal has been taken again (their restore needs it taken).
+void LetEndingSignalsIn();
+
 // Keeps the terminal's modes as they are, for the restore.
 void SaveTerminalModes();
 
