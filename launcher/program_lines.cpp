@@ -5,6 +5,7 @@
 // everything at the size the terminal has then.
 #include "launcher/program_lines.h"
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -130,13 +131,13 @@ std::optional<int> ChooseProgramLine() {
 }
 
 // Takes the terminal back after a child and sets the display up at the size
-// the terminal has now. A terminal the viewer can no longer use (gone, or made
-// too small meanwhile) ends it as at start-up, with the reason on standard error.
+// the terminal has now (one made too small meanwhile shows the size needed at
+// the next key wait). A terminal that is gone ends the viewer as a hang-up.
 void TakeDisplayBack() {
     std::string error;
     if (!platform::OpenDisplay(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        platform::EndProgram(1);
+        platform::EndProgram(128 + SIGHUP);
     }
     SetUpDisplay();
 }

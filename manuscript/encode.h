@@ -98,10 +98,11 @@ bool WriteTemporaryFile(std::string& pattern, std::string_view bytes, mode_t mod
 // Renames the temporary file in progress to the path; it is then no longer temporary.
 bool CommitTemporaryFile(const std::string& path, std::string& error);
 
-// Removes the temporary file in progress, if any.
+// Removes the temporary file in progress, if any (from a signal handler:
+// platform::RemoveTemporaryFileNow).
 void DiscardTemporaryFile();
 
-// The same, safe to call from a signal handler (it only unlinks a recorded name).
-void RemoveTemporaryFileNow();
+// "WHAT PATH: reason" for the last failed system call.
+std::string SystemError(const std::string& what, const std::string& path);
 
 }  // namespace quire::encode

@@ -19,11 +19,6 @@ namespace {
 
 constexpr char SectionName[] = ".quire.manuscript";
 
-// "WHAT PATH: reason" for the last failed system call.
-std::string SystemError(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + std::strerror(errno);
-}
-
 // Reads the whole file.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -1,8 +1,7 @@
 // Files written whole or not at all: the bytes go to a temporary file, which is
 // renamed over the target once complete. The one temporary file in progress is
-// recorded so that a signal handler can remove it before the program ends.
+// recorded (platform/temporary_file) so that a signal handler can remove it.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,39 +9,11 @@
 #include <cstring>
 
 #include "manuscript/encode.h"
+#include "platform/temporary_file.h"
 
 namespace quire::encode {
 
 namespace {
-
-// The temporary file in progress; a handler reads it at any moment, so it is a
-// plain buffer that is complete before held is set.
-struct TemporaryRecord {
-    char path[4096] = {};
-    volatile sig_atomic_t held = 0;
-};
-
-TemporaryRecord Temporary;
-
-// The signals whose handlers remove the temporary file, blocked while the
-// record changes, so that a handler sees a file recorded or none at all.
-struct SignalsBlocked {
-    sigset_t previous;
-    SignalsBlocked() {
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, sig);
-        sigprocmask(SIG_BLOCK, &blocked, &previous);
-    }
-    ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-    SignalsBlocked(const SignalsBlocked&) = delete;
-    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-};
-
-// "what PATH: reason" for the last failed system call.
-std::string SystemError(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + std::strerror(errno);
-}
 
 // The directory part of a path, "." when it has none.
 std::string DirectoryOf(const std::string& path) {
@@ -67,46 +38,43 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+// "WHAT PATH: reason" for the last failed system call.
+std::string SystemError(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
 // Creates a new private file from the pattern (ending in XXXXXX) and records it.
 int CreateTemporaryFile(std::string& path, std::string& error) {
-    if (path.size() >= sizeof Temporary.path) {
+    if (path.size() >= platform::TemporaryPathCapacity) {
         errno = ENAMETOOLONG;
         error = SystemError("cannot create", path);
         return -1;
     }
-    const SignalsBlocked blocked;
+    const platform::TerminationSignalsHeld held;
     const int fd = mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) {
         error = SystemError("cannot create a temporary file in", DirectoryOf(path));
         return -1;
     }
-    std::memcpy(Temporary.path, path.c_str(), path.size() + 1);
-    Temporary.held = 1;
+    platform::RecordTemporaryFile(path);
     return fd;
 }
 
 // Renames the recorded temporary file to the path and forgets it.
 bool CommitTemporaryFile(const std::string& path, std::string& error) {
-    const SignalsBlocked blocked;
-    if (rename(Temporary.path, path.c_str()) != 0) {
+    const platform::TerminationSignalsHeld held;
+    if (rename(platform::RecordedTemporaryFile(), path.c_str()) != 0) {
         error = SystemError("cannot rename the new file to", path);
         return false;
     }
-    Temporary.held = 0;
+    platform::ForgetTemporaryFile();
     return true;
 }
 
 // Removes the recorded temporary file and forgets it.
 void DiscardTemporaryFile() {
-    const SignalsBlocked blocked;
-    RemoveTemporaryFileNow();
-}
-
-// Removes the recorded temporary file; uses nothing but unlink, for signal handlers.
-void RemoveTemporaryFileNow() {
-    if (Temporary.held == 0) return;
-    unlink(Temporary.path);
-    Temporary.held = 0;
+    const platform::TerminationSignalsHeld held;
+    platform::RemoveTemporaryFileNow();
 }
 
 // Writes the bytes into a new temporary file made from the pattern, with the mode bits.

@@ -1,7 +1,8 @@
 // Output files written whole or not at all: a regular file goes to a temporary
 // beside it and is renamed over it at the normal end, so that a cancel or a
 // failed write never costs the text an earlier file held; devices and FIFOs
-// are written directly. Shared by both backends: it needs no terminal.
+// are written directly. The temporary is recorded, so that a termination
+// signal removes it too. Shared by both backends: it needs no terminal.
 #include "platform/output_file.h"
 
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/temporary_file.h"
 
 namespace quire::platform {
 
@@ -37,11 +40,15 @@ bool OpenDirect(OutputFile& file) {
     return file.fd >= 0;
 }
 
-// Makes the temporary beside the target; it takes the mode the file ends up with.
+// Makes the temporary beside the target, recorded for the signal handlers; it
+// takes the mode the file ends up with.
 bool OpenTemporary(OutputFile& file) {
     std::string name = DirectoryOf(file.target) + ".quire-XXXXXX";
+    if (name.size() >= TemporaryPathCapacity) return false;
+    const TerminationSignalsHeld held;
     file.fd = mkostemp(name.data(), O_CLOEXEC);
     if (file.fd < 0) return false;
+    RecordTemporaryFile(name);
     file.temporary = name;
     fchmod(file.fd, file.mode);
     return true;
@@ -63,8 +70,19 @@ bool CloseDescriptor(OutputFile& file) {
 
 // Removes the temporary, if there is one.
 void RemoveTemporary(OutputFile& file) {
+    const TerminationSignalsHeld held;
     if (!file.temporary.empty()) unlink(file.temporary.c_str());
+    ForgetTemporaryFile();
     file.temporary.clear();
+}
+
+// Renames the temporary over the target; true when it is no temporary any more.
+bool RenameTemporary(OutputFile& file) {
+    const TerminationSignalsHeld held;
+    if (rename(file.temporary.c_str(), file.target.c_str()) != 0) return false;
+    ForgetTemporaryFile();
+    file.temporary.clear();
+    return true;
 }
 
 }  // namespace
@@ -127,11 +145,10 @@ bool CloseOutputFile(OutputFile& file) {
         FinishAfterFailure(file);
         return false;
     }
-    if (!file.temporary.empty() && rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+    if (!file.temporary.empty() && !RenameTemporary(file)) {
         RemoveTemporary(file);
         return false;
     }
-    file.temporary.clear();
     return true;
 }
 
@@ -139,8 +156,7 @@ bool CloseOutputFile(OutputFile& file) {
 void FinishAfterFailure(OutputFile& file) {
     CloseDescriptor(file);
     if (file.temporary.empty()) return;
-    if (file.replacing || rename(file.temporary.c_str(), file.target.c_str()) != 0) RemoveTemporary(file);
-    file.temporary.clear();
+    if (file.replacing || !RenameTemporary(file)) RemoveTemporary(file);
 }
 
 // Nothing of the cancelled text stays, and nothing earlier is touched.

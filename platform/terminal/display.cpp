@@ -122,8 +122,8 @@ void TerminalSize(int& width, int& height) {
 
 // The checks made before the terminal is touched, so that one that will not
 // do is left as it was: a terminal on both standard streams, a description
-// that can place the cursor, and a size of at least 80x24.
-bool TerminalWillDo(std::string& error) {
+// that can place the cursor, and (at the first open) a size of at least 80x24.
+bool TerminalWillDo(std::string& error, bool first) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         error = "quire: standard input and standard output must be a terminal";
         return false;
@@ -142,7 +142,7 @@ bool TerminalWillDo(std::string& error) {
     }
     int width = 0, height = 0;
     TerminalSize(width, height);
-    if (width < Columns || height < MinimumRows) {
+    if (first && (width < Columns || height < MinimumRows)) {
         error = TooSmall(width, height);
         return false;
     }
@@ -191,20 +191,24 @@ void PrepareRenderer() {
     Terminal.renderer.glyphs = terminal::MakeGlyphTable(terminal::LocaleIsUtf8());
 }
 
-// Holds SIGWINCH off while the viewer has the terminal: the keyboard lets it
-// in only while it waits, so that no resize is missed between two waits. A
-// child program started after CloseDisplay gets it as usual.
+// Holds SIGWINCH and SIGTSTP off while the viewer has the terminal: the
+// keyboard lets them in only while it waits, so that no resize is missed
+// between two waits and a stop never cuts a frame. A child program started
+// after CloseDisplay gets them as usual.
 void HoldResizeSignal(bool hold) {
     sigset_t resize;
     sigemptyset(&resize);
     sigaddset(&resize, SIGWINCH);
+    sigaddset(&resize, SIGTSTP);
     pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &resize, nullptr);
 }
 
 }  // namespace
 
-// Takes the terminal over, or takes it back after a child program had it.
-// The screen itself changes only with the first present.
+// Takes the terminal over, or takes it back after a child program or a stop.
+// The screen itself changes only with the first present. Taken back, a
+// terminal made too small meanwhile is no failure: the key wait shows the size
+// needed and holds until it is large enough, as while the viewer runs.
 bool OpenDisplay(std::string& error) {
     if (Terminal.open) return true;
     const bool first = !Terminal.described;
@@ -214,11 +218,17 @@ bool OpenDisplay(std::string& error) {
         // the other categories cost a file each at start.
         std::setlocale(LC_CTYPE, "");
     }
-    if (!TerminalWillDo(error)) return false;
+    if (!TerminalWillDo(error, first)) return false;
     if (first) {
         PrepareRenderer();
         PrepareSequences();
         terminal::LookUpKeyCodes();
+    } else {
+        // A child that took the terminal for a process group of its own kept
+        // the resizes from the viewer: the size is looked at again here.
+        int width = 0, height = 0;
+        TerminalSize(width, height);
+        if (width != Terminal.width || height != Terminal.height) terminal::FollowSizeAtNextWait();
     }
     termios raw = RawModes(Terminal.found);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);

@@ -1,7 +1,7 @@
 // Reading keys from the terminal: read(2) and poll on standard input (no
 // processor use while no key comes), the bytes decoded by key_decode, the Esc
-// delay, changes of the terminal's size as keys::Resize, and the hold while
-// the terminal is smaller than the viewer needs.
+// delay, changes of the terminal's size as keys::Resize, the hold while the
+// terminal is smaller than the viewer needs, and the stop SIGTSTP asks for.
 #include "platform/keyboard.h"
 
 #include <poll.h>
@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <deque>
 #include <string>
 #include <thread>
@@ -36,48 +35,63 @@ struct TerminalKeyboard {
     terminal::KeyDecoder decoder;
     std::deque<KeyEvent> pending;  // decoded and not yet delivered
     volatile sig_atomic_t resized = 0;
-    volatile sig_atomic_t continued = 0;  // went on after a stop
+    volatile sig_atomic_t stopAsked = 0;  // SIGTSTP came: stop at the wait
 };
 TerminalKeyboard Keys;
 
 // SIGWINCH: the size is looked at once the wait it ended returns.
 void OnResize(int) { Keys.resized = 1; }
 
-// SIGCONT: the viewer goes on after a stop, and whoever had the terminal
-// meanwhile (a shell) left it in modes of its own; the next wait takes it back.
-void OnContinue(int) { Keys.continued = 1; }
+// SIGTSTP from outside (Ctrl-Z itself is a key in raw mode): the stop is
+// made by the wait it ended, where no frame is half sent.
+void OnStop(int) { Keys.stopAsked = 1; }
 
-// Starts following the terminal's size and the viewer's going on after a
-// stop. SIGCONT is held off but in the key wait, as SIGWINCH is, so that one
-// that comes just before a wait still ends it; the going on itself is never
-// held off.
-void WatchTerminal() {
+// Handles the signal from now on with the handler.
+void Watch(int signal, void (*handler)(int)) {
     struct sigaction action {};
+    action.sa_handler = handler;
     sigfillset(&action.sa_mask);
-    action.sa_handler = OnResize;
-    sigaction(SIGWINCH, &action, nullptr);
-    action.sa_handler = OnContinue;
-    sigaction(SIGCONT, &action, nullptr);
-    sigset_t goOn;
-    sigemptyset(&goOn);
-    sigaddset(&goOn, SIGCONT);
-    pthread_sigmask(SIG_BLOCK, &goOn, nullptr);
+    sigaction(signal, &action, nullptr);
+}
+
+// Takes SIGTSTP to the wait, unless whoever started the viewer ignores it.
+void WatchStop() {
+    struct sigaction found {};
+    sigaction(SIGTSTP, nullptr, &found);
+    if (found.sa_handler != SIG_IGN) Watch(SIGTSTP, OnStop);
+}
+
+// Stops as a terminal program does when SIGTSTP has asked: the terminal given
+// back as it was found, the stop itself, and on SIGCONT the terminal taken
+// back and everything drawn again at the size it has then (a Resize). A
+// terminal gone meanwhile ends the viewer as a hang-up.
+void StopWhenAsked() {
+    if (!Keys.stopAsked) return;
+    Keys.stopAsked = 0;
+    CloseDisplay();  // SIGTSTP is let in again with the display closed
+    std::signal(SIGTSTP, SIG_DFL);
+    std::raise(SIGTSTP);  // stopped here until SIGCONT
+    WatchStop();
+    std::string error;
+    if (!OpenDisplay(error)) EndProgram(128 + SIGHUP);
+    Keys.resized = 1;
 }
 
 // Waits at most milliseconds (-1: as long as it takes) for input on standard
-// input, or only for a resize when input is not wanted. SIGWINCH is held off
-// everywhere but in this wait (see OpenDisplay), so a resize that came while
-// keys were handled ends it at once and none is missed. True when input came.
+// input, or only for a resize when input is not wanted. SIGWINCH and SIGTSTP
+// are held off everywhere but in this wait (see OpenDisplay), so one that came
+// while keys were handled ends it at once and none is missed. True when input
+// came.
 bool WaitForInput(int milliseconds, bool wantInput) {
     sigset_t letIn;
     pthread_sigmask(SIG_SETMASK, nullptr, &letIn);
     sigdelset(&letIn, SIGWINCH);
-    sigdelset(&letIn, SIGCONT);
+    sigdelset(&letIn, SIGTSTP);
     const timespec limit{milliseconds / 1000, milliseconds % 1000 * 1000000L};
     pollfd input{wantInput ? STDIN_FILENO : -1, POLLIN, 0};
     if (ppoll(&input, 1, milliseconds < 0 ? nullptr : &limit, &letIn) <= 0) return false;
-    // Input, or its end: the read tells.
-    return (input.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return (input.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) !=
+           0;  // input, or its end: the read tells
 }
 
 // One bell for the typed characters the decoder dropped since the last one
@@ -110,7 +124,7 @@ void TakeInput(int milliseconds, bool wantInput) {
     const bool holding = terminal::HoldsBytes(Keys.decoder);
     if (WaitForInput(holding ? EscDelayMs : milliseconds, wantInput)) {
         ReadInput();
-    } else if (holding && !Keys.resized) {
+    } else if (holding && !Keys.resized && !Keys.stopAsked) {
         terminal::EndHeldBytes(Keys.decoder, Keys.pending);
         RingForDropped();
     }
@@ -119,31 +133,17 @@ void TakeInput(int milliseconds, bool wantInput) {
 // Waits for the next resize; keys typed meanwhile are decoded and kept while
 // there is room for them, the rest waits in the terminal.
 void WaitForResize() {
-    while (!Keys.resized) TakeInput(-1, Keys.pending.size() + ReadSize + 1 <= HeldKeysCapacity);
-}
-
-// After a stop: the terminal is handed over and taken again, as around a
-// child program, so that it is in the viewer's modes and on its screen once
-// more, and everything is drawn anew. One the viewer can no longer use (made
-// too small meanwhile) ends it as at start-up, with the reason.
-void TakeBackAfterStop() {
-    if (!Keys.continued) return;
-    Keys.continued = 0;
-    CloseDisplay();
-    std::string error;
-    if (!OpenDisplay(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        EndProgram(1);
+    while (!Keys.resized) {
+        TakeInput(-1, Keys.pending.size() + ReadSize + 1 <= HeldKeysCapacity);
+        StopWhenAsked();
     }
-    terminal::LetEndingSignalsIn();
-    Keys.resized = 1;
 }
 
 // After SIGWINCH: a terminal smaller than 80x24 shows the size needed until it
 // is large enough again; then the display has taken the new size and one
 // Resize goes before the keys waiting (a Resize still waiting is not repeated).
 void FollowSize() {
-    TakeBackAfterStop();
+    StopWhenAsked();
     if (!Keys.resized) return;
     Keys.resized = 0;
     while (!terminal::FollowTerminalSize()) {
@@ -187,10 +187,15 @@ void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::millisec
 
 namespace quire::terminal {
 
-// The keys of the terminal description in use, and the size followed from now on.
+// Sets the flag SIGWINCH sets.
+void FollowSizeAtNextWait() { platform::Keys.resized = 1; }
+
+// The keys of the terminal description in use, and the size and SIGTSTP
+// followed from now on.
 void LookUpKeyCodes() {
     platform::Keys.sequences = TerminalKeySequences();
-    platform::WatchTerminal();
+    platform::Watch(SIGWINCH, platform::OnResize);
+    platform::WatchStop();
 }
 
 }  // namespace quire::terminal

@@ -2,10 +2,8 @@
 // exit with its code, and the signals after which the terminal is given back.
 #include "platform/process.h"
 
-#include <ucontext.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/temporary_file.h"
 #include "platform/terminal/terminal.h"
 
 namespace quire::platform {
@@ -23,8 +22,10 @@ namespace {
 // The stack the handlers run on: a crash by stack overflow leaves none.
 alignas(16) char SignalStack[64 * 1024];
 
-// SIGTERM, SIGHUP, SIGINT: the terminal back, then the exit code of the signal.
+// SIGTERM, SIGHUP, SIGINT: a file being sent to loses its temporary, the
+// terminal comes back, then the exit code of the signal.
 void OnTermination(int signal) {
+    RemoveTemporaryFileNow();
     terminal::RestoreTerminalNow();
     _exit(128 + signal);
 }
@@ -45,43 +46,6 @@ void Handle(std::initializer_list<int> signals, void (*handler)(int)) {
     action.sa_flags = SA_ONSTACK;
     sigfillset(&action.sa_mask);
     for (int signal : signals) sigaction(signal, &action, nullptr);
-}
-
-// The signals whose handlers end the viewer at any moment, giving the
-// terminal back first.
-constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-
-void HandleStop();
-
-// SIGTSTP, a stop sent from outside (Ctrl-Z is a key in the viewer's modes):
-// the terminal goes back as found, for the shell, then the stop itself. Going
-// on, the key wait takes the terminal back on SIGCONT, raised here as well for
-// a stop that never came (the kernel drops it in an orphaned process group).
-// Until then the restore is spent, so the ending signals are held back (in
-// the mask this handler returns to) while the viewer may still write a frame
-// that puts its own screen up again.
-void OnStop(int signal, siginfo_t*, void* context) {
-    const int savedErrno = errno;
-    terminal::RestoreTerminalNow();
-    std::signal(signal, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, signal);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    std::raise(signal);
-    HandleStop();
-    std::raise(SIGCONT);
-    for (int ending : EndingSignals) sigaddset(&static_cast<ucontext_t*>(context)->uc_sigmask, ending);
-    errno = savedErrno;
-}
-
-// Installs OnStop, on the signal stack, with every signal blocked while it runs.
-void HandleStop() {
-    struct sigaction action {};
-    action.sa_sigaction = OnStop;
-    action.sa_flags = SA_ONSTACK | SA_SIGINFO;
-    sigfillset(&action.sa_mask);
-    sigaction(SIGTSTP, &action, nullptr);
 }
 
 }  // namespace
@@ -108,8 +72,7 @@ void EndProgram(int exitCode) {
 
 namespace quire::terminal {
 
-// Termination signals end with 128 + the signal; crashes and SIGQUIT keep
-// their own end; a stop gives the terminal back while it lasts.
+// Termination signals end with 128 + the signal; crashes and SIGQUIT keep their own end.
 void InstallSignalHandlers() {
     SaveTerminalModes();
     stack_t stack{};
@@ -118,17 +81,6 @@ void InstallSignalHandlers() {
     sigaltstack(&stack, nullptr);
     platform::Handle({SIGTERM, SIGHUP, SIGINT}, platform::OnTermination);
     platform::Handle({SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGQUIT}, platform::OnCrash);
-    struct sigaction stop {};
-    sigaction(SIGTSTP, nullptr, &stop);
-    if (stop.sa_handler == SIG_DFL) platform::HandleStop();  // not where stops are ignored
-}
-
-// Once the terminal is taken again after a stop.
-void LetEndingSignalsIn() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int signal : platform::EndingSignals) sigaddset(&ending, signal);
-    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
 
 }  // namespace quire::terminal

@@ -22,17 +22,16 @@ bool FollowTerminalSize();
 // x height now); the next present draws everything again.
 void ShowSizeNeeded(int width, int height);
 
+// Makes the next key wait follow the terminal's size as after SIGWINCH.
+void FollowSizeAtNextWait();
+
 // Builds the table of the terminal's key sequences from its description and
-// starts following its size. Needs the terminal description set up.
+// starts following its size and SIGTSTP. Needs the terminal description set up.
 void LookUpKeyCodes();
 
 // Makes termination signals and crashes give the terminal back first. Runs
 // before the terminal's modes are changed, which it keeps for the restore.
 void InstallSignalHandlers();
-
-// Lets in the signals that end the viewer, held back from a stop until the
-// terminal has been taken again (their restore needs it taken).
-void LetEndingSignalsIn();
 
 // Keeps the terminal's modes as they are, for the restore.
 void SaveTerminalModes();

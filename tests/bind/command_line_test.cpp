@@ -3,6 +3,7 @@
 // beside the binder, failed runs that leave nothing behind, usage faults, and
 // the build's own binding of the default manuscript.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "manuscript/encode.h"
@@ -127,6 +128,24 @@ TEST(BindCommandLine, FindsTheViewerBesideItself) {
     ASSERT_EQ(beside.exitCode, 0) << beside.err;
     UseManuscript(AreasOf(dir / "small").data());
     EXPECT_EQ(ManuscriptTitle(), "Small");
+}
+
+TEST(BindCommandLine, ViewNamesATemporaryDirectoryThatLetsNoProgramRun) {
+    ScratchDirectory dir;
+    WriteFile(dir / "notes.txt", SmallSource);
+    std::filesystem::create_directory(dir / "noexec");
+    if (mount("tmpfs", (dir / "noexec").c_str(), "tmpfs", MS_NOEXEC, nullptr) != 0)
+        GTEST_SKIP() << "no file system mounted noexec can be made here";
+    const BinderRun run =
+        RunBinderInShell("TMPDIR='" + dir / "noexec" + "' exec \"$@\"", {"--view", dir / "notes.txt"});
+    const bool empty = std::filesystem::is_empty(dir / "noexec");
+    umount2((dir / "noexec").c_str(), MNT_DETACH);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot start the viewer written to " + dir / "noexec" + ": Permission denied; " +
+                           dir / "noexec" + " may not let programs run: name another directory in TMPDIR"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(empty) << "the temporary viewer is removed";
 }
 
 TEST(BindCommandLine, ACommandLineItCannotUseIsAUsageFault) {

@@ -1,5 +1,5 @@
 // The real viewer against what a terminal and its user can throw at it: every
-// way out and a stop give the terminal back as found, floods and malformed bytes leave it
+// way out gives the terminal back as found, floods and malformed bytes leave it
 // working, a too-small terminal holds the keys until it is large again, and the
 // help file is found beside the program and in an install, and never hangs it.
 #include <gtest/gtest.h>
@@ -8,8 +8,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,60 +85,6 @@ TEST(InputEndToEnd, EveryWayOutGivesTheTerminalBackAsFound) {
     }
 }
 
-// The fields of a process's /proc stat after its name: state first, then the
-// parent's pid. Empty when there is no such process.
-std::string StatusOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t end = text.rfind(')');
-    return end == std::string::npos || end + 2 > text.size() ? std::string() : text.substr(end + 2);
-}
-
-// A child of the process, or -1 while it has none.
-pid_t ChildOf(pid_t parent) {
-    std::error_code error;  // processes come and go while the list is read
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::istringstream fields(StatusOf(std::stoi(name)));
-        char state = 0;
-        pid_t ppid = -1;
-        if (fields >> state >> ppid && ppid == parent) return std::stoi(name);
-    }
-    return -1;
-}
-
-// True once the process is stopped (its state in /proc is T).
-bool Stopped(pid_t pid) { return StatusOf(pid).starts_with("T "); }
-
-TEST(InputEndToEnd, AStopFromOutsideGivesTheTerminalBackAndGoingOnTakesItAgain) {
-    // kill -TSTP left the shell a raw terminal on the viewer's screen, and
-    // after fg the viewer went on in the shell's modes without drawing again.
-    // A shell with job control runs it, waits for a line once it has stopped,
-    // then brings it back with fg.
-    e2e::BoundViewer viewer(NumberedManuscript(false));
-    e2e::Options options = viewer.Options();
-    options.program = "/bin/bash";
-    options.arguments = {"-c", "set -m; \"$0\"; read -r line; fg", viewer.program};
-    e2e::Session shell(options);
-    ASSERT_TRUE(shell.WaitFor(ShowsKeyHints)) << shell.ScreenText();
-    const pid_t quire = ChildOf(shell.Pid());
-    ASSERT_GT(quire, 0);
-    kill(quire, SIGTSTP);
-    ASSERT_TRUE(shell.WaitFor([&](const e2e::Session&) { return Stopped(quire); }));
-    ExpectGivenBack(shell, "while stopped");
-    shell.Send("\r");  // the shell's fg
-    ASSERT_TRUE(shell.WaitFor([](const e2e::Session& s) { return s.AltScreen() && ShowsKeyHints(s); }))
-        << shell.ScreenText();
-    EXPECT_NE(shell.TerminalModes(), shell.ModesAtStart()) << "the viewer's own modes again";
-    EXPECT_TRUE(shell.Contains("Line 1 ")) << shell.ScreenText();
-    shell.Send("\x1b[6~");  // PgDn
-    EXPECT_TRUE(shell.WaitFor(ShowsLast(45))) << shell.ScreenText();
-    shell.Type('q');
-    EXPECT_EQ(shell.WaitForExit(), 0);
-    ExpectGivenBack(shell, "after going on");
-}
-
 TEST(InputEndToEnd, FloodsAndMalformedBytesLeaveTheViewerWorking) {
     // 70,000 Esc bytes at once took a stack frame each and crashed the viewer;
     // a Latin-1 "é" (E9h, no UTF-8) before a function key ended it as a hang-up.
@@ -192,6 +136,46 @@ TEST(InputEndToEnd, ATooSmallTerminalSaysSoAndKeepsTheKeysForLater) {
     quire.Type('q');
     EXPECT_EQ(quire.WaitForExit(), 0);
     ExpectGivenBack(quire, "after the hold");
+}
+
+// The state letter of the process in /proc (T while it is stopped).
+char ProcessState(pid_t pid) {
+    const std::string stat = test::FileBytes("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+TEST(InputEndToEnd, StoppedFromOutsideTheTerminalIsGivenBackAndTakenAgainOnGoingOn) {
+    // SIGTSTP stopped the viewer with the terminal raw and on the alternate screen.
+    e2e::BoundViewer viewer(NumberedManuscript(false));
+    const std::string dir = viewer.directory.path;
+    // A shell with job control runs the viewer as its foreground job, so that
+    // SIGTSTP stops it (a process group without one is never stopped), and
+    // brings it back with fg once the file "go" is there.
+    test::PutFile(viewer.directory / "job", "set -m\nsh -c 'echo $$ > \"$0\"; exec \"$@\"' '" + dir +
+                                                "/pid' \"$@\"\nuntil [ -e '" + dir +
+                                                "/go' ]; do sleep 0.01; done\nfg\n");
+    e2e::Options options = viewer.Options();
+    options.arguments = {dir + "/job", options.program};
+    options.program = "/bin/bash";
+    e2e::Session quire(options);
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Press(VTERM_KEY_DOWN);
+    ASSERT_TRUE(quire.WaitFor(ShowsLast(24))) << quire.ScreenText();
+    const pid_t pid = std::stoi(test::FileBytes(viewer.directory / "pid"));
+
+    kill(pid, SIGTSTP);
+    ASSERT_TRUE(quire.WaitFor([&](const e2e::Session&) { return ProcessState(pid) == 'T'; }, 2000));
+    ExpectGivenBack(quire, "stopped");
+    quire.Resize(30, 80);  // while stopped: no SIGWINCH reaches the viewer
+    test::PutFile(viewer.directory / "go", "");
+    ASSERT_TRUE(quire.WaitFor(ShowsLast(29))) << quire.ScreenText();
+    EXPECT_TRUE(quire.AltScreen());
+    EXPECT_EQ(quire.RowText(2).substr(0, 7), "Line 2 ");
+    EXPECT_EQ(quire.RowText(29).substr(0, 8), "Line 29 ");
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);
+    ExpectGivenBack(quire, "at the end");
 }
 
 // Options that run the program from the directory with only /usr/bin and /bin on PATH.

@@ -268,6 +268,38 @@ TEST(LauncherEndToEnd, ASignalThatEndsTheViewerAtTheReturnPromptLeavesTheModesAs
     }
 }
 
+TEST(LauncherEndToEnd, ATerminalMadeTooSmallDuringAChildIsWaitedForAndTheReaderKeepsTheirPlace) {
+    // Once the viewer ended with exit 1 when the child gave the terminal back
+    // smaller than 80x24, the child's modes left behind.
+    std::vector<std::string> lines;
+    for (int n = 1; n <= 60; ++n)
+        lines.push_back(n == 10 ? "[X -P:asks]Run it" : "Line " + std::to_string(n));
+    Scene scene(lines);
+    scene.PutScript("bin/asks", "echo child started\nread answer\n");
+    e2e::Session quire(scene.Options());
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    for (int i = 0; i < 3; ++i) quire.Press(VTERM_KEY_DOWN);
+    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(2).starts_with("Line 4 "); }))
+        << quire.ScreenText();
+    quire.Type('x');
+    ASSERT_TRUE(quire.WaitForText("child started")) << quire.ScreenText();
+    quire.Resize(20, 60);
+    quire.Send("done\r");
+    ASSERT_TRUE(quire.WaitForText("The terminal must be at least 80x24")) << quire.ScreenText();
+    EXPECT_TRUE(quire.AltScreen());
+    EXPECT_FALSE(quire.Contains("Line ")) << quire.ScreenText();
+    quire.Press(VTERM_KEY_DOWN);  // kept until the terminal is large enough
+    quire.Press(VTERM_KEY_DOWN);
+    quire.Resize(30, 80);
+    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) {
+        return s.RowText(30).starts_with(" L:") && s.RowText(2).starts_with("Line 6 ");
+    })) << quire.ScreenText();
+    EXPECT_TRUE(quire.RowText(29).starts_with("Line 33 ")) << quire.ScreenText();
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);
+    EXPECT_EQ(quire.TerminalModes(), quire.ModesAtStart());
+}
+
 TEST(LauncherEndToEnd, AChildThatDiesHoldingTheTerminalDoesNotStopTheViewer) {
     // An interactive shell makes its own process group the terminal's
     // foreground one; killed, it cannot give the terminal back.

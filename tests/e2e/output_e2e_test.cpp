@@ -3,8 +3,10 @@
 // stopped queue, no scheduler and one that does not answer; a PRINTER path;
 // and files written, overwritten, refused and kept, named beyond ASCII.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -348,6 +350,54 @@ TEST(OutputEndToEnd, EscDuringALongWriteKeepsTheEarlierFile) {
     for (const fs::directory_entry& entry : fs::directory_iterator(viewer.directory.path))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names.size(), 2u) << "the viewer and the earlier file, no temporary";
+}
+
+// The names in the directory, sorted.
+std::vector<std::string> NamesIn(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Waits up to 5 s for something to be created in the watched directory; the
+// name of the first thing, or empty.
+std::string NextCreated(int watch) {
+    pollfd ready{watch, POLLIN, 0};
+    if (poll(&ready, 1, 5000) != 1) return {};
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = read(watch, events, sizeof events);
+    const auto* event = reinterpret_cast<const inotify_event*>(events);
+    return got > static_cast<ssize_t>(sizeof *event) && event->len > 0 ? std::string(event->name)
+                                                                       : std::string();
+}
+
+TEST(OutputEndToEnd, ATerminationSignalDuringALongWriteLeavesNoTemporaryAndTheEarlierFile) {
+    // The handler ended the viewer at once and left the temporary behind.
+    e2e::BoundViewer viewer(FullManuscript());
+    const fs::path file = viewer.directory / "long.txt";
+    const std::vector<std::string> namesBefore = [&] {
+        PutFile(file, "the earlier file");
+        return NamesIn(viewer.directory.path);
+    }();
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        e2e::Session quire(viewer.Options());
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+        Answer(quire, "t", "<W>hole manuscript");
+        Answer(quire, "w", "Filename to send to:");
+        Answer(quire, "long.txt\r", "Overwrite?");
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(inotify_add_watch(watch, viewer.directory.path.c_str(), IN_CREATE), 0);
+        quire.Send("y");
+        const std::string created = NextCreated(watch);
+        kill(quire.Pid(), signal);  // while the text is being written
+        close(watch);
+        EXPECT_TRUE(created.starts_with(".quire-")) << signal << ": " << created;
+        EXPECT_EQ(quire.WaitForExit(), 128 + signal) << signal;
+        EXPECT_EQ(FileBytes(file), "the earlier file") << signal;
+        EXPECT_EQ(NamesIn(viewer.directory.path), namesBefore) << signal << ": no temporary left";
+    }
 }
 
 TEST(OutputEndToEnd, ANameWithAnAccentCreatesTheUtf8NamedFile) {

@@ -14,6 +14,7 @@
 
 #include "manuscript/areas.h"
 #include "manuscript/encode.h"
+#include "platform/temporary_file.h"
 #include "tools/quire-bind/dump.h"
 #include "tools/quire-bind/files.h"
 #include "tools/quire-bind/markup.h"
@@ -361,7 +362,7 @@ int ViewSource(const CommandLine& line) {
 // Removes the temporary file, hands the signal on to a running viewer, and
 // otherwise ends quire-bind by the signal's default action.
 void OnSignal(int sig) {
-    encode::RemoveTemporaryFileNow();
+    platform::RemoveTemporaryFileNow();
     if (ForwardToViewer(sig)) return;
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;

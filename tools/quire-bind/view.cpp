@@ -96,7 +96,11 @@ bool RunTemporaryViewer(std::string_view program, const std::string& scheme, int
     sigaction(SIGINT, &interrupt, nullptr);
     sigaction(SIGQUIT, &quit, nullptr);
     if (failed != 0) {
-        error = "cannot start the viewer: " + std::string(std::strerror(failed));
+        const std::string directory = TemporaryDirectory();
+        error = "cannot start the viewer written to " + directory + ": " + std::strerror(failed);
+        // The usual cause: a temporary directory on a file system mounted noexec.
+        if (failed == EACCES || failed == EPERM)
+            error += "; " + directory + " may not let programs run: name another directory in TMPDIR";
         return false;
     }
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
