@@ -50,7 +50,7 @@ fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./build-fuzz/fuzz/pty_fuzz
 
 install: build
-	cmake --install build
+	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf build build-bench build-fuzz

@@ -1,6 +1,6 @@
 // Fuzzing the real viewer, built with AddressSanitizer, in a pseudo-terminal:
-// random bytes, escape sequences whole and cut, resizes (below 80x24 too) and
-// signals for FUZZ_SECONDS (default 10), the quit questions answered with N.
+// random bytes, escape sequences whole and cut, resizes (below 80x24 too),
+// stops and signals for FUZZ_SECONDS (default 10), the quit questions answered with N.
 // Every end must be one the test caused, with the terminal given back; any
 // other end (a sanitizer report, a crash) fails with the viewer's last output.
 #include <gtest/gtest.h>
@@ -99,7 +99,8 @@ void Read(e2e::Session& quire, int milliseconds) {
 }
 
 struct Figures {
-    int sessions = 0, pieces = 0, resizes = 0, signals = 0, normalEnds = 0, tooSmallAfterProgram = 0;
+    int sessions = 0, pieces = 0, resizes = 0, signals = 0, stops = 0, normalEnds = 0,
+        tooSmallAfterProgram = 0;
     size_t bytes = 0;
 };
 
@@ -132,6 +133,11 @@ TEST(PtyFuzz, RandomKeysResizesAndSignals) {
                 kill(quire.Pid(), signal);
                 expected = 128 + signal;
                 ++figures.signals;
+            } else if (action == 5) {
+                // A stop and a going on, which the viewer lives through: here,
+                // out of job control, the kernel drops the stop itself.
+                kill(quire.Pid(), random() % 2 ? SIGTSTP : SIGCONT);
+                ++figures.stops;
             } else {
                 const std::string keys = RandomKeys(random);
                 quire.Send(keys);
@@ -165,9 +171,9 @@ TEST(PtyFuzz, RandomKeysResizesAndSignals) {
     }
     std::printf(
         "pty fuzz: seed %u, %d s, %d sessions (%d ended by a Y, %d too small after a program), %d pieces "
-        "of keys (%zu bytes), %d resizes, %d signals\n",
+        "of keys (%zu bytes), %d resizes, %d signals, %d stops and goings on\n",
         seed, seconds, figures.sessions, figures.normalEnds, figures.tooSmallAfterProgram, figures.pieces,
-        figures.bytes, figures.resizes, figures.signals);
+        figures.bytes, figures.resizes, figures.signals, figures.stops);
 }
 
 }  // namespace

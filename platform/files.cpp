@@ -19,16 +19,21 @@ std::string ProgramDirectory() {
     char program[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", program, sizeof program);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof program) return {};
-    std::string_view path(program, static_cast<size_t>(length));
+    const std::string_view path(program, static_cast<size_t>(length));
     const size_t slash = path.rfind('/');
     if (slash == std::string_view::npos) return {};
     return std::string(path.substr(0, slash == 0 ? 1 : slash));
 }
 
-// The path made absolute from the current directory and written plainly: no
-// "." or empty steps, a ".." taking the step before it away. The names are
-// not looked up, so a link stays as named.
-std::string PlainAbsolutePath(const std::string& path) {
+// True when the path names a regular file (a link is followed).
+bool IsRegularFile(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The path made absolute from the current directory, its "." and empty steps
+// left out; empty when the current directory cannot be told.
+std::string AbsolutePath(const std::string& path) {
     std::string whole = path;
     if (whole.empty() || whole[0] != '/') {
         char directory[PATH_MAX];
@@ -36,26 +41,47 @@ std::string PlainAbsolutePath(const std::string& path) {
         whole = std::string(directory) + "/" + whole;
     }
     std::string plain;
-    std::string_view rest = whole;
-    while (!rest.empty()) {
+    for (std::string_view rest = whole; !rest.empty();) {
         const size_t slash = rest.find('/');
         const std::string_view step = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
         if (step.empty() || step == ".") continue;
-        if (step == "..") {
-            plain.resize(plain.rfind('/') == std::string::npos ? 0 : plain.rfind('/'));
-            continue;
-        }
         plain += '/';
         plain += step;
     }
-    return plain.empty() ? "/" : plain;
+    return plain;
 }
 
-// True when the path names a regular file (a link is followed).
-bool IsRegularFile(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+// True when the path has a ".." step.
+bool Climbs(std::string_view path) {
+    for (size_t at = path.find(".."); at != std::string_view::npos; at = path.find("..", at + 1))
+        if ((at == 0 || path[at - 1] == '/') && (at + 2 == path.size() || path[at + 2] == '/')) return true;
+    return false;
+}
+
+// The absolute path of a file found in a directory, its "." steps left out. A
+// ".." is followed on the disk, not taken off by the letters: after a link it
+// leads to the parent of the link's target. Links elsewhere stay as written.
+// Empty when the directory's path cannot be made.
+std::string FoundPath(const std::string& directory, std::string_view name) {
+    std::string absolute;
+    if (Climbs(directory)) {
+        char* resolved = realpath(directory.c_str(), nullptr);
+        if (resolved == nullptr) return {};
+        absolute = resolved;
+        std::free(resolved);
+    } else {
+        absolute = AbsolutePath(directory);
+        if (absolute.empty() && !directory.empty()) return {};
+    }
+    if (absolute.empty() || absolute.back() != '/') absolute += '/';
+    return absolute + std::string(name);
+}
+
+// The file's path in the directory as written.
+std::string InDirectory(const std::string& directory, std::string_view name) {
+    if (directory.empty()) return std::string(name);
+    return directory.back() == '/' ? directory + std::string(name) : directory + "/" + std::string(name);
 }
 
 }  // namespace
@@ -84,11 +110,8 @@ std::string FindRegularFile(const std::vector<std::string>& directories,
                             std::initializer_list<std::string_view> names, size_t maxLength) {
     for (const std::string& directory : directories)
         for (std::string_view name : names) {
-            const std::string candidate = directory.empty() || directory.back() == '/'
-                                              ? directory + std::string(name)
-                                              : directory + "/" + std::string(name);
-            if (!IsRegularFile(candidate)) continue;
-            std::string found = PlainAbsolutePath(candidate);
+            if (!IsRegularFile(InDirectory(directory, name))) continue;
+            std::string found = FoundPath(directory, name);
             if (!found.empty() && found.size() <= maxLength) return found;
         }
     return {};

@@ -62,7 +62,8 @@ constexpr std::string_view Usage[] = {
     "  -V, --version  show the version and end",
     "",
     "Keys: arrows, PgUp, PgDn, Home and End to read, M the sections, F and R to",
-    "find, I the Info box, H or F1 the help, Q to end.",
+    "find, I the Info box, P to print, T to send to a file, X to run a program a",
+    "line names, Alt-C the next colours, H or F1 the help, Q to end.",
 };
 
 // Answers --help and --version (and -h, -V) given alone, which need no

@@ -244,6 +244,11 @@ TEST(InputEndToEnd, HelpAndVersionNeedNoTerminal) {
         EXPECT_TRUE(run.out.starts_with(c.begins)) << c.option << "\n" << run.out;
         EXPECT_EQ(run.err, "") << c.option;
     }
+    // The usage names every command key, the output commands included.
+    const std::string usage = e2e::RunWithoutTerminal(e2e::QuirePath(), {"--help"}).out;
+    for (const char* key : {"PgUp", "PgDn", "Home", "End", "M the sections", "F and R", "I the Info box",
+                            "P to print", "T to send", "X to run", "Alt-C", "H or F1", "Q to end"})
+        EXPECT_NE(usage.find(key), std::string::npos) << key << "\n" << usage;
     // A colour scheme still needs the terminal.
     e2e::PipedRun scheme = e2e::RunWithoutTerminal(e2e::QuirePath(), {"7"});
     EXPECT_EQ(scheme.exitCode, 1);

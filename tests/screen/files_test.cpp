@@ -24,8 +24,9 @@ class FilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         root = scratch.path;
-        for (const char* directory : {"cwd", "a", "b", "c/HELP.DOC"})
+        for (const char* directory : {"cwd", "a", "b", "c/HELP.DOC", "d/a", "d/e"})
             fs::create_directories(root / directory);
+        fs::create_directory_symlink(root / "d/e", root / "link");
         savedDirectory = fs::current_path();
         fs::current_path(root / "cwd");
         const char* path = std::getenv("PATH");
@@ -76,7 +77,9 @@ TEST_F(FilesTest, TheFirstRegularFileOfTheNamesWins) {
         {{"a/Help.Doc", "b/help.doc"}, {"a", "b"}, "b/help.doc"},  // no other spelling
         {{"b/HELP.DOC"}, {"c", "b"}, "b/HELP.DOC"},                // c/HELP.DOC is a directory
         {{"a/HELP.DOC"}, {"../a"}, "a/HELP.DOC"},                  // relative places give absolute paths
-        {{"b/HELP.DOC"}, {"./..//a/../b/."}, "b/HELP.DOC"},        // written plainly
+        {{"d/a/HELP.DOC"}, {"link/../a"}, "d/a/HELP.DOC"},         // ".." after a link: the target's parent
+        {{"d/e/HELP.DOC"}, {"link"}, "link/HELP.DOC"},             // a link without ".." stays as written
+        {{"cwd/HELP.DOC"}, {".//./"}, "cwd/HELP.DOC"},             // "." and empty steps left out
         {{"a/HELP.DOC"}, {".", "missing", "b"}, ""},
     };
     for (const Case& c : cases) {
