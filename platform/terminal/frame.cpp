@@ -396,20 +396,21 @@ std::vector<RowCost> RowCosts(Frame& frame) {
         const int tail = BlankTail(line);
         const bool erasable = ErasesAs(frame, LookFor(frame, line[Columns - 1].attribute));
         constexpr int MoveCost = 6;  // bytes of a cursor move, about
-        int changedTail = 0;
-        bool changedBefore = false;
+        // Counted without a branch a cell: which cells changed is as good as
+        // random, and mispredicted branches would cost more than the counting.
+        const Cell* shownLine = &frame.renderer.shown.cells[row * Columns];
+        const bool known = frame.renderer.shown.rowKnown[row];
+        uint8_t changed[Columns];
+        for (int column = 0; column < Columns; ++column)
+            changed[column] = !known || !SameCell(shownLine[column], line[column]);
+        int runs = changed[0], changedBefore = 0, changedTail = 0;
         for (int column = 0; column < Columns; ++column) {
-            const bool changed = !CellShown(frame, row, column);
-            if (changed && !changedBefore) costs[row].inPlace += MoveCost;
-            changedBefore = changed;
-            if (!changed) continue;
-            if (column < tail) {
-                ++costs[row].inPlace;
-            } else {
-                ++changedTail;
-            }
+            if (column > 0) runs += changed[column] & (changed[column - 1] ^ 1);
+            changedBefore += changed[column] & (column < tail);
+            changedTail += changed[column] & (column >= tail);
         }
-        costs[row].inPlace += erasable ? std::min(changedTail, 3) : changedTail;
+        costs[row].inPlace =
+            runs * MoveCost + changedBefore + (erasable ? std::min(changedTail, 3) : changedTail);
         // On a wider terminal the rows a scroll brings in are not known.
         const bool knownAfterScroll = erasable && frame.renderer.terminalColumns == Columns;
         costs[row].fromBlank = MoveCost + (knownAfterScroll ? tail : Columns);
