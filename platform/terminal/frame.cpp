@@ -672,6 +672,33 @@ wchar_t ShownGlyph(uint8_t byte, bool utf8) {
     return utf8 ? static_cast<wchar_t>(platform::Cp437Glyphs[byte]) : PlainStandIn(byte);
 }
 
+namespace {
+
+// Brings the row up to the grid and records it as shown.
+void SendRow(Frame& frame, int row) {
+    ShownScreen& shown = frame.renderer.shown;
+    SendRowChanges(frame, row);
+    shown.rowKnown[row] = 1;
+    shown.rowHashes[row] = RowHash(&shown.cells[row * Columns]);
+}
+
+// Sends, before rows top..bottom move, the changed rows outside them whose
+// first change is in the look the terminal draws in now: after the scroll,
+// which takes its own erase look, they would cost a look change more.
+void SendRowsInCurrentLook(Frame& frame, int top, int bottom) {
+    const ShownScreen& shown = frame.renderer.shown;
+    if (!shown.lookKnown) return;
+    for (int row = 0; row < frame.rows; ++row) {
+        if ((row >= top && row <= bottom) || RowShown(frame, row)) continue;
+        int column = 0;
+        while (column < Columns && CellShown(frame, row, column)) ++column;
+        if (column < Columns && LookFor(frame, GridCell(frame, row, column).attribute) == shown.look)
+            SendRow(frame, row);
+    }
+}
+
+}  // namespace
+
 // Clears first when nothing is known, moves rows that moved, sends the cells
 // that differ, then places and shows or hides the cursor.
 void AppendFrame(Renderer& renderer, const Cell* cells, int rows, int cursorColumn, int cursorRow,
@@ -687,15 +714,12 @@ void AppendFrame(Renderer& renderer, const Cell* cells, int rows, int cursorColu
         if (movement.by != 0) {
             int top = std::min(movement.first, movement.first + movement.by);
             int bottom = std::max(movement.last, movement.last + movement.by);
+            SendRowsInCurrentLook(frame, top, bottom);
             ScrollLines(frame, top, bottom, movement.by);
         }
     }
-    for (int row = 0; row < rows; ++row) {
-        if (RowShown(frame, row)) continue;
-        SendRowChanges(frame, row);
-        shown.rowKnown[row] = 1;
-        shown.rowHashes[row] = RowHash(&shown.cells[row * Columns]);
-    }
+    for (int row = 0; row < rows; ++row)
+        if (!RowShown(frame, row)) SendRow(frame, row);
     // A cursor that cannot be hidden waits where the grid has it, not
     // wherever the last cell sent left it.
     if (cursorVisible || !caps.cursorInvisible) MoveTo(frame, cursorRow, cursorColumn);
