@@ -58,7 +58,7 @@ TEST(TerminalEndToEnd, EscapeSequencesTheDescriptionLacksAreNoKeys) {
     const Case cases[] = {
         {"screen", "\x1b[1;2Q", "Shift-F2"},
         {"screen", "\x1b[1;5A", "Ctrl-Up"},
-        {"tmux-256color", "\x1bOm", "keypad minus"},
+        {"tmux-256color", "\x1bOz", "an SS3 key no terminal names"},
         {"screen", "\x1b[15;2~", "Shift-F5"},
     };
     e2e::BoundViewer viewer(TwoSections());
