@@ -116,6 +116,18 @@ TEST(TerminalEndToEnd, ATerminalThatCannotPlaceItsCursorIsRefused) {
     EXPECT_EQ(quire.Output().find("Grey bars"), std::string::npos) << "nothing of the manuscript is shown";
 }
 
+TEST(TerminalEndToEnd, AnUnknownTerminalTypeIsNamedWithoutItsControlBytes) {
+    // TERM is outside input: an escape in it must not reach the terminal raw.
+    e2e::BoundViewer viewer(GreyBars());
+    const std::string term = "x\x1b]2;owned\x07" + std::string(60, 'y');
+    e2e::Session quire(UnderTerm(viewer, term));
+    EXPECT_EQ(quire.WaitForExit(), 1) << quire.ScreenText();
+    const std::string shown =
+        "quire: cannot use the terminal type \"x{#27}]2;owned{#7}" + std::string(29, 'y') + "...\"";
+    EXPECT_NE(quire.Output().find(shown), std::string::npos) << quire.Output();
+    EXPECT_EQ(quire.Output().find('\x1b'), std::string::npos) << "no escape byte in what the viewer wrote";
+}
+
 TEST(TerminalEndToEnd, ATerminalWithoutAlternateScreenIsLeftClearWithTheCursorAtTheTop) {
     // The Linux console and vt100 keep what was drawn: the prompt must not come
     // up in the middle of the last page.
