@@ -96,10 +96,18 @@ void SendFrame() {
     out.clear();
 }
 
-// The line that refuses the terminal type that TERM names.
+// The line that refuses the terminal type TERM names. TERM comes from outside:
+// it is shown cut to 40 bytes, a byte that is not printable ASCII as {#N}, so
+// that it cannot drive the terminal the line goes to.
 std::string CannotUseType() {
-    const char* type = std::getenv("TERM");
-    return std::string("quire: cannot use the terminal type \"") + (type ? type : "") + "\"";
+    constexpr size_t Shown = 40;
+    const std::string_view type = std::getenv("TERM") ? std::getenv("TERM") : "";
+    std::string line = "quire: cannot use the terminal type \"";
+    for (unsigned char byte : type.substr(0, Shown))
+        line += byte >= ' ' && byte < 0x7F ? std::string(1, static_cast<char>(byte))
+                                           : "{#" + std::to_string(byte) + "}";
+    if (type.size() > Shown) line += "...";
+    return line + "\"";
 }
 
 // The one line that refuses a terminal of the given size.

@@ -109,6 +109,17 @@ constexpr CommonSequence CommonSequences[] = {
     {"\033[6^", Extended(keys::CtrlPgDn)}, {"\033[1;5H", Extended(keys::CtrlHome)},
     {"\033[7^", Extended(keys::CtrlHome)}, {"\033[5;5~", Extended(keys::CtrlPgUp)},
     {"\033[5^", Extended(keys::CtrlPgUp)},
+    // the numeric keypad in application mode (which keypad transmit turns on
+    // under xterm): its grey + and - are the section keys, as on a PC; where
+    // the description names a keypad key (ka1 for 7, say), that one wins
+    {"\033Ok", Plain('+')},               {"\033Om", Plain('-')},
+    {"\033Oj", Plain('*')},               {"\033Oo", Plain('/')},
+    {"\033On", Plain('.')},               {"\033Op", Plain('0')},
+    {"\033Oq", Plain('1')},               {"\033Or", Plain('2')},
+    {"\033Os", Plain('3')},               {"\033Ot", Plain('4')},
+    {"\033Ou", Plain('5')},               {"\033Ov", Plain('6')},
+    {"\033Ow", Plain('7')},               {"\033Ox", Plain('8')},
+    {"\033Oy", Plain('9')},
 };
 
 // The letters in the order of their PC scan codes, by keyboard row.

@@ -58,7 +58,7 @@ TEST(TerminalEndToEnd, EscapeSequencesTheDescriptionLacksAreNoKeys) {
     const Case cases[] = {
         {"screen", "\x1b[1;2Q", "Shift-F2"},
         {"screen", "\x1b[1;5A", "Ctrl-Up"},
-        {"tmux-256color", "\x1bOm", "keypad minus"},
+        {"tmux-256color", "\x1bOz", "an SS3 key no terminal names"},
         {"screen", "\x1b[15;2~", "Shift-F5"},
     };
     e2e::BoundViewer viewer(TwoSections());
@@ -114,6 +114,18 @@ TEST(TerminalEndToEnd, ATerminalThatCannotPlaceItsCursorIsRefused) {
               std::string::npos)
         << quire.Output();
     EXPECT_EQ(quire.Output().find("Grey bars"), std::string::npos) << "nothing of the manuscript is shown";
+}
+
+TEST(TerminalEndToEnd, AnUnknownTerminalTypeIsNamedWithoutItsControlBytes) {
+    // TERM is outside input: an escape in it must not reach the terminal raw.
+    e2e::BoundViewer viewer(GreyBars());
+    const std::string term = "x\x1b]2;owned\x07" + std::string(60, 'y');
+    e2e::Session quire(UnderTerm(viewer, term));
+    EXPECT_EQ(quire.WaitForExit(), 1) << quire.ScreenText();
+    const std::string shown =
+        "quire: cannot use the terminal type \"x{#27}]2;owned{#7}" + std::string(29, 'y') + "...\"";
+    EXPECT_NE(quire.Output().find(shown), std::string::npos) << quire.Output();
+    EXPECT_EQ(quire.Output().find('\x1b'), std::string::npos) << "no escape byte in what the viewer wrote";
 }
 
 TEST(TerminalEndToEnd, ATerminalWithoutAlternateScreenIsLeftClearWithTheCursorAtTheTop) {

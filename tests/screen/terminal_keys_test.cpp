@@ -106,6 +106,9 @@ const DecodeCase Cases[] = {
     {"screen",
      "\x1b[1~\x1b[4~\x1bOP\x1b[1;5D",
      {X(keys::Home), X(keys::End), X(keys::F1), X(keys::CtrlLeft)}},
+    {"xterm-256color",
+     "\x1bOk\x1bOm\x1bOp\x1bOx\x1bOn\x1bOj\x1bOo",
+     {P('+'), P('-'), P('0'), P('8'), P('.'), P('*'), P('/')}},  // the keypad in application mode
     {"linux", "\x1b[[A\x1b[[E\x1b[1~\x1b[A", {X(keys::F1), X(keys::F1 + 4), X(keys::Home), X(keys::Up)}},
     // Esc then a letter is Alt; Esc then anything else is two keys
     {"xterm-256color",
@@ -125,7 +128,7 @@ const DecodeCase Cases[] = {
     {"screen", "\x1b[1;2Qx", {P('x')}},
     {"xterm-256color", "\x1b[200~ab\x1b[201~", {P('a'), P('b')}},
     {"xterm-256color", "\x1b[?1;2c\x1b[M", {}},
-    {"xterm-256color", "\x1bO2Pz\x1bOmz", {P('z'), P('z')}},
+    {"xterm-256color", "\x1bO2Pz\x1bOzz", {P('z'), P('z')}},
     {"xterm-256color", "\x1b[" + std::string(10000, '1') + "~z", {P('z')}},
     {"xterm-256color", "\x1b[1;5", {}},  // cut off: dropped after the delay
     {"xterm-256color",
