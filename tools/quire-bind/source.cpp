@@ -111,7 +111,7 @@ void AddError(BoundSource& result, std::string message) {
 // Records a fault at a column of the current source line (0: the whole line).
 bool Fail(SourceReader& reader, int column, const std::string& message) {
     std::string place = reader.options->fileName + ":" + std::to_string(reader.lineNumber);
-    if (column > 0) place += ":" + std::to_string(column);
+    if (column > 0) place.append(":").append(std::to_string(column));
     AddError(*reader.result, place + ": " + message);
     return false;
 }
@@ -507,7 +507,7 @@ bool GivenBefore(SourceReader& reader, std::string_view name) {
     for (const auto& [seen, line] : reader.givenAt) {
         if (seen == name) {
             Fail(reader, 1,
-                 "@" + std::string(name) + " is given a second time; the first is on line " +
+                 std::string("@").append(name) + " is given a second time; the first is on line " +
                      std::to_string(line));
             return true;
         }
@@ -770,7 +770,7 @@ encode::ManuscriptContent SourceDefaults() {
 // True when the text has a line that is the directive alone (or with an
 // argument, which the directive then reports as a fault).
 bool HasDirectiveLine(std::string_view text, std::string_view name) {
-    const std::string mark = "@" + std::string(name);
+    const std::string mark = std::string("@").append(name);
     for (size_t at = 0; (at = text.find(mark, at)) != std::string_view::npos; ++at) {
         const size_t after = at + mark.size();
         if ((at == 0 || text[at - 1] == '\n') &&
