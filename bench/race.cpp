@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/pty.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -69,12 +70,7 @@ bool Start(Run& run, const Contender& contender, int rows, int columns, const st
 
 // Reads what comes within the milliseconds; false when nothing did.
 bool ReadFor(Run& run, int milliseconds) {
-    pollfd fd{run.master, POLLIN, 0};
-    if (poll(&fd, 1, milliseconds) <= 0) return false;
-    char buffer[65536];
-    ssize_t n = read(run.master, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    run.output.append(buffer, static_cast<size_t>(n));
+    if (!quire::bench::ReadPtyFor(run.master, run.output, milliseconds)) return false;
     run.lastByte = Clock::now();
     return true;
 }

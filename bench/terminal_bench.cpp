@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "manuscript/encode.h"
+#include "bench/pty.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -62,13 +63,7 @@ void Stop(Viewer& viewer) {
 
 // Reads what the viewer writes within the milliseconds; false when nothing came.
 bool ReadFor(Viewer& viewer, int milliseconds) {
-    pollfd fd{viewer.master, POLLIN, 0};
-    if (poll(&fd, 1, milliseconds) <= 0) return false;
-    char buffer[65536];
-    ssize_t n = read(viewer.master, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    viewer.output.append(buffer, static_cast<size_t>(n));
-    return true;
+    return quire::bench::ReadPtyFor(viewer.master, viewer.output, milliseconds);
 }
 
 // Reads until the viewer has been quiet for the milliseconds (5 s at most).
