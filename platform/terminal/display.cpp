@@ -209,8 +209,8 @@ void PrepareRenderer() {
     Terminal.renderer.glyphs = terminal::MakeGlyphTable(terminal::LocaleIsUtf8());
 }
 
-// Holds SIGWINCH and SIGTSTP off while the viewer has the terminal: the
-// keyboard lets them in only while it waits, so that no resize is missed
+// Holds SIGWINCH, SIGTSTP and SIGCONT off while the viewer has the terminal:
+// the keyboard lets them in only while it waits, so that no resize is missed
 // between two waits and a stop never cuts a frame. A child program started
 // after CloseDisplay gets them as usual.
 void HoldResizeSignal(bool hold) {
@@ -218,6 +218,7 @@ void HoldResizeSignal(bool hold) {
     sigemptyset(&resize);
     sigaddset(&resize, SIGWINCH);
     sigaddset(&resize, SIGTSTP);
+    sigaddset(&resize, SIGCONT);
     pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &resize, nullptr);
 }
 
@@ -339,6 +340,18 @@ void RestoreTerminalNow() {
         WriteNow(Terminal.restoreBytes, Terminal.restoreLength);
     }
     if (Terminal.modesSaved) tcsetattr(STDIN_FILENO, TCSANOW, &Terminal.found);
+}
+
+// Takes the open display's terminal again after a stop the viewer could not
+// see coming (SIGSTOP): whoever had the terminal meanwhile may have changed
+// its modes and screen, so the modes and the viewer's screen are set again
+// and the next present draws everything.
+void TakeTerminalAgain() {
+    if (!Terminal.open) return;
+    termios raw = platform::RawModes(Terminal.found);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+    if (Terminal.entered) platform::WriteAll(Terminal.enter.data(), Terminal.enter.size());
+    Terminal.renderer.shown = {};
 }
 
 // The one centred line of a terminal too small to show the grid; the next

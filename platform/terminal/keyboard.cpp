@@ -36,7 +36,8 @@ struct TerminalKeyboard {
     std::deque<KeyEvent> pending;  // decoded and not yet delivered
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t stopAsked = 0;  // SIGTSTP came: stop at the wait
-    sigset_t waitMask{};                  // the signal mask of the wait: SIGWINCH and SIGTSTP let in
+    volatile sig_atomic_t continued = 0;  // SIGCONT came: take the terminal again
+    sigset_t waitMask{};                  // the signal mask of the wait: SIGWINCH, SIGTSTP, SIGCONT let in
 };
 TerminalKeyboard Keys;
 
@@ -46,6 +47,10 @@ void OnResize(int) { Keys.resized = 1; }
 // SIGTSTP from outside (Ctrl-Z itself is a key in raw mode): the stop is
 // made by the wait it ended, where no frame is half sent.
 void OnStop(int) { Keys.stopAsked = 1; }
+
+// SIGCONT after a stop the viewer could not catch (SIGSTOP): the shell had
+// the terminal meanwhile, so the wait takes it again.
+void OnContinue(int) { Keys.continued = 1; }
 
 // Handles the signal from now on with the handler.
 void Watch(int signal, void (*handler)(int)) {
@@ -75,6 +80,16 @@ void StopWhenAsked() {
     WatchStop();
     std::string error;
     if (!OpenDisplay(error)) EndProgram(128 + SIGHUP);
+    Keys.continued = 0;  // the terminal was just taken afresh
+    Keys.resized = 1;
+}
+
+// Takes the terminal again after SIGCONT from a stop the viewer did not make
+// itself; everything is drawn again at the size the terminal has then.
+void TakeTerminalWhenContinued() {
+    if (!Keys.continued) return;
+    Keys.continued = 0;
+    terminal::TakeTerminalAgain();
     Keys.resized = 1;
 }
 
@@ -84,13 +99,14 @@ void MakeWaitMask() {
     pthread_sigmask(SIG_SETMASK, nullptr, &Keys.waitMask);
     sigdelset(&Keys.waitMask, SIGWINCH);
     sigdelset(&Keys.waitMask, SIGTSTP);
+    sigdelset(&Keys.waitMask, SIGCONT);
 }
 
 // Waits at most milliseconds (-1: as long as it takes) for input on standard
-// input, or only for a resize when input is not wanted. SIGWINCH and SIGTSTP
-// are held off everywhere but in this wait (see OpenDisplay), so one that came
-// while keys were handled ends it at once and none is missed. True when input
-// came.
+// input, or only for a resize when input is not wanted. SIGWINCH, SIGTSTP and
+// SIGCONT are held off everywhere but in this wait (see OpenDisplay), so one
+// that came while keys were handled ends it at once and none is missed. True
+// when input came.
 bool WaitForInput(int milliseconds, bool wantInput) {
     const timespec limit{milliseconds / 1000, milliseconds % 1000 * 1000000L};
     pollfd input{wantInput ? STDIN_FILENO : -1, POLLIN, 0};
@@ -149,6 +165,7 @@ void WaitForResize() {
 // Resize goes before the keys waiting (a Resize still waiting is not repeated).
 void FollowSize() {
     StopWhenAsked();
+    TakeTerminalWhenContinued();
     if (!Keys.resized) return;
     Keys.resized = 0;
     while (!terminal::FollowTerminalSize()) {
@@ -195,12 +212,13 @@ namespace quire::terminal {
 // Sets the flag SIGWINCH sets.
 void FollowSizeAtNextWait() { platform::Keys.resized = 1; }
 
-// The keys of the terminal description in use, and the size and SIGTSTP
-// followed from now on.
+// The keys of the terminal description in use, and the size, SIGTSTP and
+// SIGCONT followed from now on.
 void LookUpKeyCodes() {
     platform::Keys.sequences = TerminalKeySequences();
     platform::Watch(SIGWINCH, platform::OnResize);
     platform::WatchStop();
+    platform::Watch(SIGCONT, platform::OnContinue);
     platform::MakeWaitMask();
 }
 

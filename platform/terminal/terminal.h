@@ -25,6 +25,10 @@ void ShowSizeNeeded(int width, int height);
 // Makes the next key wait follow the terminal's size as after SIGWINCH.
 void FollowSizeAtNextWait();
 
+// Sets the terminal's modes again and makes the next present draw the whole
+// screen afresh (after SIGCONT from a stop the viewer did not make).
+void TakeTerminalAgain();
+
 // Builds the table of the terminal's key sequences from its description and
 // starts following its size and SIGTSTP. Needs the terminal description set up.
 void LookUpKeyCodes();

@@ -145,20 +145,25 @@ char ProcessState(pid_t pid) {
     return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
-TEST(InputEndToEnd, StoppedFromOutsideTheTerminalIsGivenBackAndTakenAgainOnGoingOn) {
-    // SIGTSTP stopped the viewer with the terminal raw and on the alternate screen.
-    e2e::BoundViewer viewer(NumberedManuscript(false));
+// Options that run the viewer as the foreground job of a shell with job
+// control, so that a stop stops it (a process group without one is never
+// stopped). The shell notes the viewer's pid in the file "pid", waits for the
+// file "go", runs the commands, and brings the viewer back with fg.
+e2e::Options AsStoppableJob(const e2e::BoundViewer& viewer, const std::string& commands) {
     const std::string dir = viewer.directory.path;
-    // A shell with job control runs the viewer as its foreground job, so that
-    // SIGTSTP stops it (a process group without one is never stopped), and
-    // brings it back with fg once the file "go" is there.
     test::PutFile(viewer.directory / "job", "set -m\nsh -c 'echo $$ > \"$0\"; exec \"$@\"' '" + dir +
                                                 "/pid' \"$@\"\nuntil [ -e '" + dir +
-                                                "/go' ]; do sleep 0.01; done\nfg\n");
+                                                "/go' ]; do sleep 0.01; done\n" + commands + "fg\n");
     e2e::Options options = viewer.Options();
     options.arguments = {dir + "/job", options.program};
     options.program = "/bin/bash";
-    e2e::Session quire(options);
+    return options;
+}
+
+TEST(InputEndToEnd, StoppedFromOutsideTheTerminalIsGivenBackAndTakenAgainOnGoingOn) {
+    // SIGTSTP stopped the viewer with the terminal raw and on the alternate screen.
+    e2e::BoundViewer viewer(NumberedManuscript(false));
+    e2e::Session quire(AsStoppableJob(viewer, ""));
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
     quire.Press(VTERM_KEY_DOWN);
     ASSERT_TRUE(quire.WaitFor(ShowsLast(24))) << quire.ScreenText();
@@ -176,6 +181,33 @@ TEST(InputEndToEnd, StoppedFromOutsideTheTerminalIsGivenBackAndTakenAgainOnGoing
     quire.Type('q');
     EXPECT_EQ(quire.WaitForExit(), 0);
     ExpectGivenBack(quire, "at the end");
+}
+
+TEST(InputEndToEnd, GoingOnAfterAStopItCouldNotCatchTakesTheTerminalAgain) {
+    // SIGSTOP cannot be caught: the shell had the terminal meanwhile, and after
+    // fg the viewer went on in the shell's cooked modes on the shell's screen,
+    // its keys echoed and held back by the line editing.
+    e2e::BoundViewer viewer(NumberedManuscript(false));
+    // While the viewer is stopped, the job's shell puts the terminal back in
+    // cooked mode on its normal screen, as an interactive shell does.
+    e2e::Session quire(AsStoppableJob(viewer, "stty sane\nprintf '\\033[?1049l'\n"));
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    const pid_t pid = std::stoi(test::FileBytes(viewer.directory / "pid"));
+
+    const size_t shownBefore = quire.Output().size();
+    kill(pid, SIGSTOP);
+    ASSERT_TRUE(quire.WaitFor([&](const e2e::Session&) { return ProcessState(pid) == 'T'; }, 2000));
+    test::PutFile(viewer.directory / "go", "");
+    // Going on, the viewer draws its whole screen again (about the first
+    // screen's bytes once more) on its own screen.
+    ASSERT_TRUE(quire.WaitFor([&](const e2e::Session& s) {
+        return s.Output().size() > shownBefore + shownBefore / 2 && s.AltScreen() && ShowsKeyHints(s);
+    })) << quire.ScreenText();
+    quire.Press(VTERM_KEY_DOWN);  // cooked, the key would wait in the line editor
+    ASSERT_TRUE(quire.WaitFor(ShowsLast(24))) << quire.ScreenText();
+    EXPECT_EQ(quire.RowText(2).substr(0, 7), "Line 2 ");
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);  // the modes are then the job shell's to set
 }
 
 // Options that run the program from the directory with only /usr/bin and /bin on PATH.
