@@ -1,4 +1,4 @@
-// Access to the manuscript areas: the working copy of the ManuscriptHeader, the
+// Access to the manuscript areas: the working copy of the header's first part, the
 // choice of TextChunk for a line, and the header's fields. Every count is cut to
 // its table's room and every string to its capacity, so no read leaves the areas.
 #include "manuscript/areas.h"
@@ -20,12 +20,19 @@ size_t TableString(size_t first, int capacity, int i) {
 // A count byte of the header, cut to the room of its table.
 int CountAt(size_t at, int room) { return std::min<int>(HeaderByte(at), room); }
 
+// Where header byte at is read: the working copy before the ChunkTable, the
+// areas from there on.
+const uint8_t* HeaderPlace(size_t at) {
+    return at < ChangingHeaderSize ? &Manuscript.header[at] : &Manuscript.areas[at];
+}
+
 }  // namespace
 
-// Makes the areas current: the header is copied and the first TextChunk selected.
+// Makes the areas current: the header's first part is copied and the first
+// TextChunk selected.
 void UseManuscript(const uint8_t* areas) {
     Manuscript.areas = areas;
-    std::memcpy(Manuscript.header.data(), areas, HeaderSize);
+    std::memcpy(Manuscript.header.data(), areas, ChangingHeaderSize);
     Manuscript.chunk = areas + HeaderSize;
 }
 
@@ -43,22 +50,25 @@ uint16_t LineStart(uint16_t line) {
     return HeaderWord(offset::LineTable + 2 * static_cast<size_t>(line - 1));
 }
 
-// Byte of the header's working copy; 0 past its end.
-uint8_t HeaderByte(size_t at) { return at < HeaderSize ? Manuscript.header[at] : 0; }
+// Byte of the header; 0 past its end.
+uint8_t HeaderByte(size_t at) { return at < HeaderSize ? *HeaderPlace(at) : 0; }
 
 // Word of the header, least significant byte first.
 uint16_t HeaderWord(size_t at) { return static_cast<uint16_t>(HeaderByte(at) | HeaderByte(at + 1) << 8); }
 
-// String of the header with its length cut to the capacity.
+// String of the header with its length cut to the capacity. Every string
+// lies wholly before the ChunkTable or wholly after it.
 std::string_view HeaderString(size_t at, int capacity) {
-    if (at + 1 + static_cast<size_t>(capacity) > HeaderSize) return {};
-    const size_t length = std::min<int>(Manuscript.header[at], capacity);
-    return {reinterpret_cast<const char*>(&Manuscript.header[at + 1]), length};
+    const size_t end = at + 1 + static_cast<size_t>(capacity);
+    if (end > HeaderSize || (at < ChangingHeaderSize && end > ChangingHeaderSize)) return {};
+    const uint8_t* string = HeaderPlace(at);
+    const size_t length = std::min<int>(string[0], capacity);
+    return {reinterpret_cast<const char*>(string + 1), length};
 }
 
 // Stores a string into the header's working copy, cut to the capacity.
 void SetHeaderString(size_t at, int capacity, std::string_view text) {
-    if (at + 1 + static_cast<size_t>(capacity) > HeaderSize) return;
+    if (at + 1 + static_cast<size_t>(capacity) > ChangingHeaderSize) return;
     const size_t length = std::min<size_t>(text.size(), static_cast<size_t>(capacity));
     Manuscript.header[at] = static_cast<uint8_t>(length);
     std::copy_n(text.data(), length, &Manuscript.header[at + 1]);

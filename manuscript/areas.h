@@ -1,7 +1,8 @@
 // The three fixed areas of the manuscript, back to back: the ManuscriptHeader
-// and two TextChunks. The viewer works on a copy of the header (a few bytes
-// change during a run) and reads the chunks where they lie. Every read is kept
-// inside the areas, whatever their bytes.
+// and two TextChunks. The viewer works on a copy of the header's first part,
+// where the few bytes that change during a run lie, and reads the rest of the
+// header and the chunks where they lie. Every read is kept inside the areas,
+// whatever their bytes.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -40,17 +41,23 @@ inline constexpr size_t OutputPermission = 36952;
 
 inline constexpr uint8_t CarriageReturn = 0x0D;
 
+// The header up to the ChunkTable: the colour schemes and the section titles,
+// the only fields a run changes, end there. The tables beyond it are read in
+// place, so their pages stay those of the executable's file.
+inline constexpr size_t ChangingHeaderSize = offset::ChunkTable;
+
 // The areas bound into the executable, in the ELF section .quire.manuscript.
 extern "C" unsigned char QuireManuscript[AreasSize];
 
 struct ManuscriptState {
-    const uint8_t* areas = QuireManuscript;    // where the three areas are read from
-    std::array<uint8_t, HeaderSize> header{};  // working copy of the ManuscriptHeader
-    const uint8_t* chunk = nullptr;            // the current TextChunk
+    const uint8_t* areas = QuireManuscript;            // where the three areas are read from
+    std::array<uint8_t, ChangingHeaderSize> header{};  // working copy of the header's first part
+    const uint8_t* chunk = nullptr;                    // the current TextChunk
 };
 extern ManuscriptState Manuscript;
 
-// Makes the areas current: the header is copied and the first TextChunk selected.
+// Makes the areas current: the header's first part is copied and the first
+// TextChunk selected.
 void UseManuscript(const uint8_t* areas);
 
 uint16_t SelectChunk(uint16_t line);

@@ -3,9 +3,8 @@
 // from a typed character, and the UTF-8 bytes that carry a glyph.
 #include "platform/cp437.h"
 
-#include <langinfo.h>
-
-#include <cstring>
+#include <cctype>
+#include <cstdlib>
 
 namespace quire::platform {
 
@@ -74,11 +73,33 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
     }
 }
 
+// Read from the locale's name as setlocale would choose it, without loading
+// the locale: whether its character set is UTF-8 is all the viewer asks of
+// it, and loading it costs every start a file of 350 KB mapped and read and
+// the converters' cache. The character set is the name's part after the dot
+// (before any @modifier), compared as glibc does: case and punctuation aside.
+bool LocaleIsUtf8() {
+    std::string_view name;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            name = value;
+            break;
+        }
+    }
+    const size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return false;
+    std::string characterSet;
+    for (unsigned char c : name.substr(dot + 1, name.find('@', dot) - dot - 1))
+        if (std::isalnum(c)) characterSet += static_cast<char>(std::tolower(c));
+    return characterSet == "utf8";
+}
+
 // In a UTF-8 locale the bytes 80h-FFh become their glyphs' UTF-8, so that a
 // name written as "café" in the manuscript names the file café; ASCII and the
 // bytes of any other locale stay as they are.
 std::string LocaleFromCp437(std::string_view text) {
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) return std::string(text);
+    if (!LocaleIsUtf8()) return std::string(text);
     std::string out;
     for (unsigned char byte : text) {
         if (byte < 0x80) {

@@ -15,6 +15,10 @@ int Cp437FromUnicode(char32_t glyph);
 // Appends a code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// True when the locale the environment names (LC_ALL, LC_CTYPE, then LANG)
+// has UTF-8 for its character set, so that glyphs can be shown and typed.
+bool LocaleIsUtf8();
+
 // Code page 437 text in the locale's encoding, for names and arguments
 // handed to the system.
 std::string LocaleFromCp437(std::string_view text);

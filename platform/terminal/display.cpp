@@ -3,7 +3,6 @@
 // present sent as one frame in one write, and the restore a signal may need.
 #include "platform/display.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
@@ -13,12 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/terminal/frame.h"
 #include "platform/terminal/terminal.h"
 
@@ -206,7 +205,7 @@ void PrepareSequences() {
 void PrepareRenderer() {
     const char* noColour = std::getenv("NO_COLOR");
     Terminal.renderer.capabilities = terminal::ReadCapabilities(noColour == nullptr || *noColour == '\0');
-    Terminal.renderer.glyphs = terminal::MakeGlyphTable(terminal::LocaleIsUtf8());
+    Terminal.renderer.glyphs = terminal::MakeGlyphTable(LocaleIsUtf8());
 }
 
 // Holds SIGWINCH, SIGTSTP and SIGCONT off while the viewer has the terminal:
@@ -233,9 +232,6 @@ bool OpenDisplay(std::string& error) {
     const bool first = !Terminal.described;
     if (first) {
         terminal::InstallSignalHandlers();
-        // Only the character set matters (glyphs out, typed characters in);
-        // the other categories cost a file each at start.
-        std::setlocale(LC_CTYPE, "");
     }
     if (!TerminalWillDo(error, first)) return false;
     if (first) {
@@ -387,8 +383,5 @@ bool FollowTerminalSize() {
     Terminal.renderer.shown = {};  // the next present draws every cell
     return true;
 }
-
-// True when nl_langinfo names the locale's character set UTF-8.
-bool LocaleIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
 }  // namespace quire::terminal

@@ -53,7 +53,7 @@ void Handle(std::initializer_list<int> signals, void (*handler)(int)) {
 // Printable ASCII as it is, every other byte as its glyph (or its stand-in
 // without a UTF-8 locale), then a newline.
 void WriteConsoleLine(std::string_view text) {
-    const bool utf8 = terminal::LocaleIsUtf8();
+    const bool utf8 = LocaleIsUtf8();
     std::string line;
     for (unsigned char byte : text) AppendUtf8(line, static_cast<char32_t>(terminal::ShownGlyph(byte, utf8)));
     line += '\n';

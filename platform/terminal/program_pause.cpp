@@ -111,7 +111,7 @@ void PauseAfterProgram(std::string_view text) {
     AddCapability("sc");
     AddCapability("cup", row, column);
     AddYellowOnBlack();
-    const bool utf8 = terminal::LocaleIsUtf8();
+    const bool utf8 = LocaleIsUtf8();
     for (unsigned char byte : text)
         AppendUtf8(PromptBytes, static_cast<char32_t>(terminal::ShownGlyph(byte, utf8)));
     AddCapability("sgr0");

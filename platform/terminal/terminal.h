@@ -10,9 +10,6 @@ namespace quire::terminal {
 // ASCII stand-in when the locale is not UTF-8.
 wchar_t ShownGlyph(uint8_t byte, bool utf8);
 
-// True when the locale's character set is UTF-8, so that glyphs can be shown.
-bool LocaleIsUtf8();
-
 // Follows the terminal's new size: true when it is at least 80x24, the rows
 // answered by DisplayRows then and every cell drawn at the next present; false
 // while it is smaller, with the line of ShowSizeNeeded shown.

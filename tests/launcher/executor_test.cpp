@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <vector>
@@ -100,7 +99,7 @@ TEST_F(SwapExecTest, TheTailReachesTheProgramLiterallyWithoutAShell) {
 TEST_F(SwapExecTest, NamesAndArgumentsGoToTheSystemInTheLocalesEncoding) {
     PutRecorder("caf\u00e9");  // the file is named in UTF-8
     for (const char* locale : {"C.UTF-8", "C"}) {
-        ASSERT_NE(std::setlocale(LC_CTYPE, locale), nullptr) << locale;
+        setenv("LC_ALL", locale, 1);
         std::filesystem::remove(directory_ / "caf\u00e9.ran");
         SwapExec("caf\x82", "r\x82sum\x82 \x01", false);
         const bool utf8 = std::string(locale) == "C.UTF-8";
@@ -109,7 +108,7 @@ TEST_F(SwapExecTest, NamesAndArgumentsGoToTheSystemInTheLocalesEncoding) {
             EXPECT_EQ(Recorded("caf\u00e9"), "r\u00e9sum\u00e9\n\x01\n");
         }
     }
-    std::setlocale(LC_CTYPE, "C");
+    unsetenv("LC_ALL");
 }
 
 int Interrupts = 0;

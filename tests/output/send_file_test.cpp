@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -324,12 +324,11 @@ TEST_F(SendFileTest, EscWhileWritingLeavesAnEarlierFileAsItWasAndNoNewOne) {
 }
 
 TEST_F(SendFileTest, ATypedNameBeyondAsciiNamesTheFileInTheLocalesEncoding) {
-    const std::string savedLocale = std::setlocale(LC_CTYPE, nullptr);
-    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    setenv("LC_ALL", "C.UTF-8", 1);
     StartLines({"a"});
     ScriptName("caf\x82.txt");
     Send();
-    std::setlocale(LC_CTYPE, savedLocale.c_str());
+    unsetenv("LC_ALL");
     EXPECT_EQ(FileBytes(directory_ / "caf\xC3\xA9.txt"), "\r\n\r\na\r\n");
     EXPECT_EQ(SendFile.SendFileName, "caf\x82.txt");
 }
