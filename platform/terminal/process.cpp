@@ -84,3 +84,11 @@ void InstallSignalHandlers() {
 }
 
 }  // namespace quire::terminal
+
+// The handler std::terminate calls (an exception nothing catches), in place
+// of libstdc++'s own: that one prints the exception's demangled type onto a
+// screen in raw mode and brings the demangler's 40 KB into the program. This
+// one ends at once; SIGABRT's handler gives the terminal back first.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
