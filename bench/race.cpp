@@ -91,6 +91,16 @@ long WriteCalls(pid_t pid) {
     return -1;
 }
 
+// The program's own peak resident memory (VmHWM of /proc/PID/status), -1
+// when it cannot be read. ru_maxrss will not do: it also holds the resident
+// size the child had before exec, that is the benchmark's own image.
+double PeakKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6));
+    return -1;
+}
+
 // Processor time and peak memory of a finished program.
 struct Usage {
     double processorMs = 0;
@@ -101,13 +111,14 @@ struct Usage {
 Usage Finish(Run& run) {
     Usage usage;
     if (run.pid > 0) {
+        const double peakKiB = PeakKiB(run.pid);
         kill(run.pid, SIGTERM);
         int status = 0;
         rusage used{};
         wait4(run.pid, &status, 0, &used);
         usage.processorMs = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000.0 +
                             (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1000.0;
-        usage.peakKiB = static_cast<double>(used.ru_maxrss);
+        usage.peakKiB = peakKiB >= 0 ? peakKiB : static_cast<double>(used.ru_maxrss);
     }
     if (run.master >= 0) close(run.master);
     run = {};
