@@ -241,9 +241,20 @@ void Session::Type(char32_t character, VTermModifier modifiers) {
 }
 
 void Session::Resize(int rows, int columns) {
+    const bool fewerRows = rows < rows_;
     rows_ = rows;
     columns_ = columns;
     vterm_set_size(vterm_, rows, columns);
+    // libvterm 0.1.4 cuts only the bottom of a scroll region to the new size:
+    // a region whose top is past the new last row stays behind, and the next
+    // scroll moves a negative number of bytes. The terminal here gives such a
+    // region up (which puts the cursor home), as the program's next frame, a
+    // clear, sets both anew anyway. Saving the cursor around it would take the
+    // one place the alternate screen keeps the shell's cursor in.
+    if (fewerRows) {
+        static constexpr char RegionReset[] = "\x1b[r";
+        vterm_input_write(vterm_, RegionReset, sizeof RegionReset - 1);
+    }
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
