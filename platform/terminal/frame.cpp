@@ -96,6 +96,7 @@ struct Frame {
     Renderer& renderer;
     const Cell* cells;
     int rows;
+    std::vector<uint8_t> shownRows;  // 1: the terminal is known to show the grid's row
 };
 
 // The cell of the grid at (row, column), 0-based.
@@ -456,6 +457,21 @@ int LaneSum(Lanes lanes) {
     return sum;
 }
 
+// The lanes moved up by one, the last of before coming in as the first: the
+// halves shifted, since a shuffle of lanes costs a dozen instructions without
+// SSSE3. Within a half the lanes run with significance on a little-endian
+// machine and against it on a big-endian one.
+Lanes ShiftedIn(Lanes before, Lanes lanes) {
+    using Halves = uint64_t __attribute__((vector_size(16)));
+    const Halves halves = std::bit_cast<Halves>(lanes);
+    const Halves carried = __builtin_shufflevector(std::bit_cast<Halves>(before), halves, 1, 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        return std::bit_cast<Lanes>((halves << 16) | (carried >> 48));
+    } else {
+        return std::bit_cast<Lanes>((halves >> 16) | (carried << 48));
+    }
+}
+
 // What sending the grid's row costs against what the terminal shows.
 RowCost CostOf(Frame& frame, int row) {
     const Cell* line = frame.cells + row * Columns;
@@ -466,23 +482,24 @@ RowCost CostOf(Frame& frame, int row) {
     if (frame.renderer.shown.rowKnown[row]) {
         // Eight cells a step without a branch a cell: which cells changed is
         // as good as random, and mispredicted branches would cost more than
-        // the counting. A lane of a comparison is -1 where it holds.
+        // the counting. A lane of a comparison is -1 where it holds; the
+        // changed cells before the tail are counted in the low byte of a
+        // lane, those in it in the high byte.
         const Cell* shownLine = &frame.renderer.shown.cells[row * Columns];
         const Lanes tailColumn = Lanes{} + static_cast<int16_t>(tail);
         Lanes column = {0, 1, 2, 3, 4, 5, 6, 7};
-        Lanes starts{}, before{}, inTail{}, previous{};
+        Lanes starts{}, counts{}, previous{};
         for (int at = 0; at < Columns; at += 8, column += 8) {
             const Lanes changed = LoadLanes(shownLine + at) != LoadLanes(line + at);
-            const Lanes leftChanged = __builtin_shufflevector(previous, changed, 7, 8, 9, 10, 11, 12, 13, 14);
+            starts -= changed & ~ShiftedIn(previous, changed);
             const Lanes isBefore = column < tailColumn;
-            starts -= changed & ~leftChanged;
-            before -= changed & isBefore;
-            inTail -= changed & ~isBefore;
+            counts += changed & ((isBefore & 1) | (~isBefore & 0x100));
             previous = changed;
         }
         runs = LaneSum(starts);
-        changedBefore = LaneSum(before);
-        changedTail = LaneSum(inTail);
+        const int both = LaneSum(counts);
+        changedBefore = both & 0xFF;
+        changedTail = both >> 8;
     }
     // On a wider terminal the rows a scroll brings in are not known.
     const bool knownAfterScroll = erasable && frame.renderer.terminalColumns == Columns;
@@ -490,44 +507,64 @@ RowCost CostOf(Frame& frame, int row) {
             MoveCost + (knownAfterScroll ? tail : Columns)};
 }
 
+// Notes which of the rows first..last the terminal shows as the grid has them.
+void NoteRowsShown(Frame& frame, int first, int last) {
+    for (int row = first; row <= last; ++row) frame.shownRows[row] = RowShown(frame, row);
+}
+
 // The movement of rows that saves the most, if any saves enough to pay for
 // the scroll: the moved rows need not be sent again, the rows a scroll brings
-// in are sent from blank. Only the shifts by which some changed row moved are
-// tried, found through a table of the shown rows by hash.
+// in are sent from blank. Rows are sorted into kinds of equal cells through a
+// table of the shown rows by hash, so that a row is compared cell by cell
+// once at most; only the shifts by which some changed row moved are tried.
 Movement FindMovement(Frame& frame) {
     const ShownScreen& shown = frame.renderer.shown;
     const int rows = frame.rows;
+    NoteRowsShown(frame, 0, rows - 1);
+    if (std::find(frame.shownRows.begin(), frame.shownRows.end(), 0) == frame.shownRows.end()) return {};
     const size_t mask = std::bit_ceil(static_cast<size_t>(2 * rows)) - 1;
     std::vector<int> firstWith(mask + 1, -1), nextWith(rows, -1);  // shown rows by hash
-    for (int row = rows - 1; row >= 0; --row) {
+    std::vector<int> shownKind(rows, -1), gridKind(rows, -1);      // a row of equal cells; -1: none
+    for (int row = 0; row < rows; ++row) {
         if (!shown.rowKnown[row]) continue;
         int& slot = firstWith[shown.rowHashes[row] & mask];
+        shownKind[row] = row;
+        for (int other = slot; other >= 0; other = nextWith[other]) {
+            if (shown.rowHashes[other] == shown.rowHashes[row] &&
+                SameCells(&shown.cells[other * Columns], &shown.cells[row * Columns])) {
+                shownKind[row] = shownKind[other];
+                break;
+            }
+        }
         nextWith[row] = slot;
         slot = row;
     }
-    std::vector<uint64_t> hashes(rows);
-    std::vector<uint8_t> inPlace(rows), shifts(2 * rows);  // shifts[by + rows]: some changed row moved by
+    std::vector<uint8_t> shifts(2 * rows);  // shifts[by + rows]: some changed row moved by
     bool moved = false;
     for (int row = 0; row < rows; ++row) {
-        inPlace[row] = RowShown(frame, row);
-        if (inPlace[row]) {
-            hashes[row] = shown.rowHashes[row];
+        if (frame.shownRows[row]) {
+            gridKind[row] = shownKind[row];
             continue;
         }
-        hashes[row] = RowHash(frame.cells + row * Columns);
-        for (int from = firstWith[hashes[row] & mask]; from >= 0; from = nextWith[from]) {
-            if (shown.rowHashes[from] != hashes[row] ||
-                !SameCells(&shown.cells[from * Columns], frame.cells + row * Columns))
-                continue;
+        const Cell* line = frame.cells + row * Columns;
+        const uint64_t hash = RowHash(line);
+        const int slot = firstWith[hash & mask];
+        for (int from = slot; from >= 0 && gridKind[row] < 0; from = nextWith[from])
+            if (shown.rowHashes[from] == hash && SameCells(&shown.cells[from * Columns], line))
+                gridKind[row] = shownKind[from];
+        if (gridKind[row] < 0) continue;
+        for (int from = slot; from >= 0; from = nextWith[from]) {
+            if (shownKind[from] != gridKind[row]) continue;
             shifts[from - row + rows] = 1;
             moved = true;
         }
     }
     if (!moved) return {};
-    std::vector<int> inPlaceCost(rows + 1), fromBlankMore(rows + 1);  // sums of the rows before
+    std::vector<int> inPlace(rows + 1), fromBlankMore(rows + 1);  // sums of the rows before
     for (int row = 0; row < rows; ++row) {
-        const RowCost cost = inPlace[row] ? RowCost{} : CostOf(frame, row);  // shown: nothing either way
-        inPlaceCost[row + 1] = inPlaceCost[row] + cost.inPlace;
+        const RowCost cost =
+            frame.shownRows[row] ? RowCost{} : CostOf(frame, row);  // shown: nothing either way
+        inPlace[row + 1] = inPlace[row] + cost.inPlace;
         fromBlankMore[row + 1] = fromBlankMore[row] + cost.fromBlank - cost.inPlace;
     }
     Movement best;
@@ -535,16 +572,13 @@ Movement FindMovement(Frame& frame) {
         if (!shifts[by + rows]) continue;
         int first = -1;
         for (int row = std::max(0, -by); row < std::min(rows, rows - by); ++row) {
-            const int from = row + by;
-            const bool same = shown.rowKnown[from] && shown.rowHashes[from] == hashes[row] &&
-                              SameCells(&shown.cells[from * Columns], frame.cells + row * Columns);
-            if (!same) {
+            if (gridKind[row] < 0 || gridKind[row] != shownKind[row + by]) {
                 first = -1;
                 continue;
             }
             if (first < 0) first = row;
             const int enterFirst = by > 0 ? row + 1 : first + by, enterLast = by > 0 ? row + by : first - 1;
-            const int gain = inPlaceCost[row + 1] - inPlaceCost[first] -
+            const int gain = inPlace[row + 1] - inPlace[first] -
                              (fromBlankMore[enterLast + 1] - fromBlankMore[enterFirst]);
             if (gain > best.gain) best = {first, row, by, gain};
         }
@@ -788,11 +822,13 @@ void SendRowsInCurrentLook(Frame& frame, int top, int bottom) {
     const ShownScreen& shown = frame.renderer.shown;
     if (!shown.lookKnown) return;
     for (int row = 0; row < frame.rows; ++row) {
-        if ((row >= top && row <= bottom) || RowShown(frame, row)) continue;
+        if ((row >= top && row <= bottom) || frame.shownRows[row]) continue;
         int column = 0;
         while (column < Columns && CellShown(frame, row, column)) ++column;
-        if (column < Columns && LookIsCurrent(frame, GridCell(frame, row, column).attribute))
+        if (column < Columns && LookIsCurrent(frame, GridCell(frame, row, column).attribute)) {
             SendRow(frame, row);
+            frame.shownRows[row] = 1;
+        }
     }
 }
 
@@ -802,22 +838,29 @@ void SendRowsInCurrentLook(Frame& frame, int top, int bottom) {
 // that differ, then places and shows or hides the cursor.
 void AppendFrame(Renderer& renderer, const Cell* cells, int rows, int cursorColumn, int cursorRow,
                  bool cursorVisible) {
-    Frame frame{renderer, cells, rows};
+    Frame frame{renderer, cells, rows, std::vector<uint8_t>(rows)};
     ShownScreen& shown = renderer.shown;
     const Capabilities& caps = renderer.capabilities;
     if (shown.rows != rows) {
         ClearScreen(frame);
+        NoteRowsShown(frame, 0, rows - 1);
     } else {
         Movement movement = FindMovement(frame);
         if (movement.by != 0) {
             int top = std::min(movement.first, movement.first + movement.by);
             int bottom = std::max(movement.last, movement.last + movement.by);
             SendRowsInCurrentLook(frame, top, bottom);
-            ScrollLines(frame, top, bottom, movement.by);
+            if (ScrollLines(frame, top, bottom, movement.by)) {
+                // The moved rows show the grid now; those brought in may, blank.
+                std::fill(frame.shownRows.begin() + movement.first,
+                          frame.shownRows.begin() + movement.last + 1, 1);
+                NoteRowsShown(frame, top, movement.first - 1);
+                NoteRowsShown(frame, movement.last + 1, bottom);
+            }
         }
     }
     for (int row = 0; row < rows; ++row)
-        if (!RowShown(frame, row)) SendRow(frame, row);
+        if (!frame.shownRows[row]) SendRow(frame, row);
     // A cursor that cannot be hidden waits where the grid has it, not
     // wherever the last cell sent left it.
     if (cursorVisible || !caps.cursorInvisible) MoveTo(frame, cursorRow, cursorColumn);
