@@ -175,9 +175,15 @@ void SetLook(Frame& frame, const Look& look) {
     shown.lookAttribute = -1;
 }
 
-// The look of an attribute on this terminal.
-Look LookFor(const Frame& frame, uint8_t attribute) {
-    return LookOf(attribute, frame.renderer.capabilities.colours);
+// The look of an attribute on this terminal, from the renderer's table.
+const Look& LookFor(const Frame& frame, uint8_t attribute) {
+    Renderer& renderer = frame.renderer;
+    if (renderer.looksColours != renderer.capabilities.colours) {
+        for (int byte = 0; byte < 256; ++byte)
+            renderer.looks[byte] = LookOf(static_cast<uint8_t>(byte), renderer.capabilities.colours);
+        renderer.looksColours = renderer.capabilities.colours;
+    }
+    return renderer.looks[attribute];
 }
 
 // True when the terminal draws in the attribute's look now.
@@ -433,12 +439,6 @@ struct Movement {
     int gain = 0;  // cells, about, not sent again when the rows are moved
 };
 
-// What sending a row costs, in cells, about: as it stands on the terminal, and
-// after a scroll erased it.
-struct RowCost {
-    int inPlace = 0, fromBlank = 0;
-};
-
 // Eight cells side by side, to compare rows eight cells a step.
 using Lanes = int16_t __attribute__((vector_size(16)));
 static_assert(sizeof(Lanes) == 8 * sizeof(Cell) && Columns % 8 == 0);
@@ -450,11 +450,12 @@ Lanes LoadLanes(const Cell* cells) {
     return lanes;
 }
 
-// The lanes added up.
+// The lanes added up, when the sum stays below 65,536: the halves added,
+// then their four lanes gathered into the top one by a multiplication.
 int LaneSum(Lanes lanes) {
-    int sum = 0;
-    for (int lane = 0; lane < 8; ++lane) sum += lanes[lane];
-    return sum;
+    using Halves = uint64_t __attribute__((vector_size(16)));
+    const Halves halves = std::bit_cast<Halves>(lanes);
+    return static_cast<int>(((halves[0] + halves[1]) * 0x0001000100010001ull) >> 48);
 }
 
 // The lanes moved up by one, the last of before coming in as the first: the
@@ -507,6 +508,17 @@ RowCost CostOf(Frame& frame, int row) {
             MoveCost + (knownAfterScroll ? tail : Columns)};
 }
 
+// The row's cost, kept by the hashes of the row and of the one it goes over.
+RowCost KeptCostOf(Frame& frame, int row, uint64_t hash) {
+    const ShownScreen& shown = frame.renderer.shown;
+    if (!shown.rowKnown[row]) return CostOf(frame, row);
+    const uint64_t over = shown.rowHashes[row];
+    std::array<KeptCost, 512>& costs = frame.renderer.keptCosts;
+    KeptCost& kept = costs[((hash + over * 0x9E3779B97F4A7C15ull) >> 32) % costs.size()];
+    if (!kept.kept || kept.row != hash || kept.over != over) kept = {hash, over, CostOf(frame, row), true};
+    return kept.cost;
+}
+
 // Notes which of the rows first..last the terminal shows as the grid has them.
 void NoteRowsShown(Frame& frame, int first, int last) {
     for (int row = first; row <= last; ++row) frame.shownRows[row] = RowShown(frame, row);
@@ -525,6 +537,7 @@ Movement FindMovement(Frame& frame) {
     const size_t mask = std::bit_ceil(static_cast<size_t>(2 * rows)) - 1;
     std::vector<int> firstWith(mask + 1, -1), nextWith(rows, -1);  // shown rows by hash
     std::vector<int> shownKind(rows, -1), gridKind(rows, -1);      // a row of equal cells; -1: none
+    std::vector<uint64_t> hashes(rows);                            // of the grid's changed rows
     for (int row = 0; row < rows; ++row) {
         if (!shown.rowKnown[row]) continue;
         int& slot = firstWith[shown.rowHashes[row] & mask];
@@ -547,7 +560,7 @@ Movement FindMovement(Frame& frame) {
             continue;
         }
         const Cell* line = frame.cells + row * Columns;
-        const uint64_t hash = RowHash(line);
+        const uint64_t hash = hashes[row] = RowHash(line);
         const int slot = firstWith[hash & mask];
         for (int from = slot; from >= 0 && gridKind[row] < 0; from = nextWith[from])
             if (shown.rowHashes[from] == hash && SameCells(&shown.cells[from * Columns], line))
@@ -562,8 +575,8 @@ Movement FindMovement(Frame& frame) {
     if (!moved) return {};
     std::vector<int> inPlace(rows + 1), fromBlankMore(rows + 1);  // sums of the rows before
     for (int row = 0; row < rows; ++row) {
-        const RowCost cost =
-            frame.shownRows[row] ? RowCost{} : CostOf(frame, row);  // shown: nothing either way
+        // A row shown costs nothing either way.
+        const RowCost cost = frame.shownRows[row] ? RowCost{} : KeptCostOf(frame, row, hashes[row]);
         inPlace[row + 1] = inPlace[row] + cost.inPlace;
         fromBlankMore[row + 1] = fromBlankMore[row] + cost.fromBlank - cost.inPlace;
     }
@@ -676,6 +689,7 @@ void ClearScreen(Frame& frame) {
     shown.cells.assign(static_cast<size_t>(frame.rows) * Columns, Cell{});
     shown.rowHashes.assign(frame.rows, 0);
     shown.rowKnown.assign(frame.rows, 0);
+    frame.renderer.keptCosts = {};
     if (frame.renderer.capabilities.scrollRegion) SetRegion(frame, 0, frame.rows - 1);
     if (!frame.renderer.capabilities.clearScreen) return;  // every cell is sent instead
     SetEraseLook(frame, fill);

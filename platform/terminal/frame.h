@@ -103,6 +103,19 @@ struct Expansion {
     std::string bytes;
 };
 
+// What sending a row costs over the row the terminal shows, in cells, about:
+// as it stands, and after a scroll erased it.
+struct RowCost {
+    int inPlace = 0, fromBlank = 0;
+};
+
+// A row's cost kept by the hashes of the row and of the row it goes over.
+struct KeptCost {
+    uint64_t row = 0, over = 0;
+    RowCost cost;
+    bool kept = false;
+};
+
 // Everything a frame is built from and into.
 struct Renderer {
     Capabilities capabilities;
@@ -112,6 +125,11 @@ struct Renderer {
     int terminalColumns = 80;                              // erasing to the line's end reaches this far
     std::array<std::string, 16> foregrounds, backgrounds;  // setaf and setab of each colour, once made
     std::array<Expansion, 128> expansions;                 // by a hash of capability and parameters
+    // Costs of rows kept from frame to frame: a scroll brings the same pairs
+    // of rows again, one row on. By a hash of the pair; emptied with the screen.
+    std::array<KeptCost, 512> keptCosts;
+    std::array<Look, 256> looks;  // of each attribute byte with looksColours colours
+    int looksColours = -1;        // -1: the table is not made yet
 };
 
 // Appends to out the bytes that make the terminal show the grid (rows x 80
