@@ -49,8 +49,9 @@ struct TerminalDisplay {
         char bytes[32] = {};
         size_t length = 0;
     } regionResets[2];
-    volatile sig_atomic_t regionReset = 0;  // the copy in force
-    int width = 0, height = 0;              // the terminal's size at the last present
+    volatile sig_atomic_t regionReset = 0;                // the copy in force
+    int resetRows = -1, resetTop = -1, resetBottom = -1;  // the screen and region the copy is for
+    int width = 0, height = 0;                            // the terminal's size at the last present
 };
 TerminalDisplay Terminal;
 
@@ -72,6 +73,14 @@ void WriteAll(const char* bytes, size_t length) {
 
 // Keeps the copy of the scroll region's reset a signal handler sends.
 void KeepRegionReset() {
+    // Frames seldom change the region: the copy is made again only when one did.
+    const terminal::ShownScreen& shown = Terminal.renderer.shown;
+    if (shown.rows == Terminal.resetRows && shown.regionTop == Terminal.resetTop &&
+        shown.regionBottom == Terminal.resetBottom)
+        return;
+    Terminal.resetRows = shown.rows;
+    Terminal.resetTop = shown.regionTop;
+    Terminal.resetBottom = shown.regionBottom;
     const std::string reset = terminal::RegionReset(Terminal.renderer);
     const TerminalDisplay::RegionReset& current = Terminal.regionResets[Terminal.regionReset];
     if (reset.size() == current.length && reset.compare(0, reset.size(), current.bytes, current.length) == 0)

@@ -6,6 +6,7 @@
 #include <term.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -66,18 +67,20 @@ char PlainStandIn(uint8_t byte) {
     return HighStandIns[byte - 0x7F];
 }
 
-// A hash of one row of cells, to find rows that moved: eight bytes a step.
+// A hash of one row of cells, to find rows that moved: eight bytes a step,
+// each turned by a different amount, mixed at the end. Rows of equal hash are
+// compared cell by cell before they count as equal.
 uint64_t RowHash(const Cell* row) {
     static_assert(sizeof(Cell) == 2 && Columns * sizeof(Cell) % 8 == 0);
     const auto* bytes = reinterpret_cast<const unsigned char*>(row);
-    uint64_t hash = 14695981039346656037ull;
+    uint64_t hash = 0;
     for (size_t offset = 0; offset < Columns * sizeof(Cell); offset += 8) {
         uint64_t word;
         std::memcpy(&word, bytes + offset, 8);
-        hash = (hash ^ word) * 1099511628211ull;
-        hash ^= hash >> 29;
+        hash = std::rotl(hash, 7) ^ word;
     }
-    return hash;
+    hash = (hash ^ (hash >> 31)) * 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 29);
 }
 
 // True when two cells show alike.
@@ -93,7 +96,7 @@ struct Frame {
     Renderer& renderer;
     const Cell* cells;
     int rows;
-    std::vector<uint64_t> hashes;  // of the grid's rows
+    std::vector<uint8_t> shownRows;  // 1: the terminal is known to show the grid's row
 };
 
 // The cell of the grid at (row, column), 0-based.
@@ -110,33 +113,40 @@ bool CellShown(Frame& frame, int row, int column) {
            SameCell(ShownCell(frame, row, column), GridCell(frame, row, column));
 }
 
+// True when the 80 cells are the same.
+bool SameCells(const Cell* a, const Cell* b) { return std::memcmp(a, b, Columns * sizeof(Cell)) == 0; }
+
 // True when the terminal is known to show the grid's whole row.
 bool RowShown(const Frame& frame, int row) {
     const ShownScreen& shown = frame.renderer.shown;
-    return shown.rowKnown[row] && shown.rowHashes[row] == frame.hashes[row] &&
-           std::memcmp(&shown.cells[row * Columns], frame.cells + row * Columns, Columns * sizeof(Cell)) == 0;
+    return shown.rowKnown[row] && SameCells(&shown.cells[row * Columns], frame.cells + row * Columns);
+}
+
+// The bytes of a capability with its parameters (none when first is -1),
+// padding left out: from the renderer's store, or expanded and stored there.
+// A copy: the next expansion may take its place in the store.
+std::string Expanded(Renderer& renderer, const char* capability, int first = -1, int second = 0) {
+    const auto key = reinterpret_cast<uintptr_t>(capability) * 31 + static_cast<uintptr_t>(first) * 131 +
+                     static_cast<uintptr_t>(second);
+    Expansion& kept = renderer.expansions[(key ^ (key >> 7)) % renderer.expansions.size()];
+    if (kept.capability != capability || kept.first != first || kept.second != second) {
+        kept.capability = capability;
+        kept.first = first;
+        kept.second = second;
+        kept.bytes.clear();
+        AppendCapability(kept.bytes, first < 0 ? capability : tiparm(capability, first, second));
+    }
+    return kept.bytes;
 }
 
 // Appends a parameterised capability.
-void AppendParameterised(std::string& out, const char* capability, int first) {
-    AppendCapability(out, tiparm(capability, first));
-}
-
-// Appends a capability with two parameters.
-void AppendParameterised(std::string& out, const char* capability, int first, int second) {
-    AppendCapability(out, tiparm(capability, first, second));
-}
-
-// The bytes of a capability with its parameters, for comparing costs.
-std::string Expanded(const char* capability, int first, int second = 0) {
-    std::string text;
-    AppendParameterised(text, capability, first, second);
-    return text;
+void AppendParameterised(Renderer& renderer, const char* capability, int first, int second = 0) {
+    renderer.out += Expanded(renderer, capability, first, second);
 }
 
 // The sequence that sets a colour, made once.
 const std::string& ColourSequence(std::array<std::string, 16>& made, const char* capability, int colour) {
-    if (made[colour].empty()) AppendParameterised(made[colour], capability, colour);
+    if (made[colour].empty()) AppendCapability(made[colour], tiparm(capability, colour));
     return made[colour];
 }
 
@@ -162,11 +172,31 @@ void SetLook(Frame& frame, const Look& look) {
     if (look.back != shown.look.back && look.back >= 0)
         out += ColourSequence(frame.renderer.backgrounds, caps.background, look.back);
     shown.look = look;
+    shown.lookAttribute = -1;
 }
 
-// The look of an attribute on this terminal.
-Look LookFor(const Frame& frame, uint8_t attribute) {
-    return LookOf(attribute, frame.renderer.capabilities.colours);
+// The look of an attribute on this terminal, from the renderer's table.
+const Look& LookFor(const Frame& frame, uint8_t attribute) {
+    Renderer& renderer = frame.renderer;
+    if (renderer.looksColours != renderer.capabilities.colours) {
+        for (int byte = 0; byte < 256; ++byte)
+            renderer.looks[byte] = LookOf(static_cast<uint8_t>(byte), renderer.capabilities.colours);
+        renderer.looksColours = renderer.capabilities.colours;
+    }
+    return renderer.looks[attribute];
+}
+
+// True when the terminal draws in the attribute's look now.
+bool LookIsCurrent(const Frame& frame, uint8_t attribute) {
+    const ShownScreen& shown = frame.renderer.shown;
+    return shown.lookKnown && (shown.lookAttribute == attribute || LookFor(frame, attribute) == shown.look);
+}
+
+// Makes the terminal draw in the attribute's look.
+void SetAttributeLook(Frame& frame, uint8_t attribute) {
+    if (frame.renderer.shown.lookKnown && frame.renderer.shown.lookAttribute == attribute) return;
+    SetLook(frame, LookFor(frame, attribute));
+    frame.renderer.shown.lookAttribute = attribute;
 }
 
 // True when cells erased while drawing in the look show exactly as spaces in
@@ -180,7 +210,7 @@ bool ErasesAs(const Frame& frame, const Look& look) {
 // wider than the grid the terminal's own, which its columns past the grid keep.
 void SetEraseLook(Frame& frame, uint8_t attribute) {
     if (frame.renderer.terminalColumns == Columns) {
-        SetLook(frame, LookFor(frame, attribute));
+        SetAttributeLook(frame, attribute);
     } else {
         SetLook(frame, Look{});
     }
@@ -191,8 +221,10 @@ void SetEraseLook(Frame& frame, uint8_t attribute) {
 void RecordErased(Frame& frame, int firstRow, int lastRow, uint8_t attribute) {
     ShownScreen& shown = frame.renderer.shown;
     bool known = frame.renderer.terminalColumns == Columns && ErasesAs(frame, LookFor(frame, attribute));
-    Cell blank{' ', attribute};
-    uint64_t hash = RowHash(std::vector<Cell>(Columns, blank).data());
+    const Cell blank{' ', attribute};
+    std::array<Cell, Columns> blanks;
+    blanks.fill(blank);
+    const uint64_t hash = RowHash(blanks.data());
     for (int row = firstRow; row <= lastRow; ++row) {
         std::fill_n(shown.cells.begin() + row * Columns, Columns, blank);
         shown.rowHashes[row] = hash;
@@ -203,32 +235,24 @@ void RecordErased(Frame& frame, int firstRow, int lastRow, uint8_t attribute) {
 // Bytes of the grid's glyphs in (row, from..to-1) when they can be sent again
 // in place of a cursor move (shown already, in the current look), else -1.
 int RewriteCost(Frame& frame, int row, int from, int to) {
-    const ShownScreen& shown = frame.renderer.shown;
     int cost = 0;
     for (int column = from; column < to; ++column) {
-        if (!CellShown(frame, row, column) || !shown.lookKnown ||
-            !(LookFor(frame, GridCell(frame, row, column).attribute) == shown.look))
+        if (!CellShown(frame, row, column) || !LookIsCurrent(frame, GridCell(frame, row, column).attribute))
             return -1;
         cost += frame.renderer.glyphs[GridCell(frame, row, column).character].size;
     }
     return cost;
 }
 
-// A capability without parameters, padding left out.
-std::string Plain(const char* capability) {
-    std::string text;
-    AppendCapability(text, capability);
-    return text;
-}
-
 // Offers the moves one row down or up with the step: in the same column, or
 // to the row's start after a carriage return.
 template <typename Consider>
-void ConsiderLineStep(const Frame& frame, const char* step, int column, const Consider& consider) {
-    const Capabilities& caps = frame.renderer.capabilities;
+void ConsiderLineStep(Frame& frame, const char* step, int column, const Consider& consider) {
+    Renderer& renderer = frame.renderer;
     if (step == nullptr) return;
-    if (column == frame.renderer.shown.cursorColumn) consider(Plain(step));
-    if (column == 0 && caps.carriageReturn) consider(Plain(caps.carriageReturn) + Plain(step));
+    if (column == renderer.shown.cursorColumn) consider(Expanded(renderer, step));
+    if (column == 0 && renderer.capabilities.carriageReturn)
+        consider(Expanded(renderer, renderer.capabilities.carriageReturn), Expanded(renderer, step));
 }
 
 // Moves the cursor to (row, column) the cheapest way the terminal offers:
@@ -236,22 +260,23 @@ void ConsiderLineStep(const Frame& frame, const char* step, int column, const Co
 // shorter (a cursor address takes 6 bytes at least), or the cells on the way
 // sent again when they show already in the current look.
 void MoveTo(Frame& frame, int row, int column) {
-    ShownScreen& shown = frame.renderer.shown;
-    const Capabilities& caps = frame.renderer.capabilities;
-    std::string& out = frame.renderer.out;
+    Renderer& renderer = frame.renderer;
+    ShownScreen& shown = renderer.shown;
+    const Capabilities& caps = renderer.capabilities;
+    std::string& out = renderer.out;
     if (shown.cursorRow == row && shown.cursorColumn == column) return;
     std::string best;  // empty: no way found yet
-    const auto consider = [&best](std::string candidate) {
-        if (!candidate.empty() && (best.empty() || candidate.size() < best.size()))
-            best = std::move(candidate);
+    const auto consider = [&best](std::string_view first, std::string_view second = {}) {
+        const size_t size = first.size() + second.size();
+        if (size > 0 && (best.empty() || size < best.size())) best.assign(first).append(second);
     };
     const int from = shown.cursorColumn;
     const bool sameRow = shown.cursorRow >= 0 && shown.cursorRow == row;
     const int rewrite =
         sameRow && column > from && column - from <= 8 ? RewriteCost(frame, row, from, column) : -1;
     if (rewrite < 0 || rewrite > 3) {
-        if (sameRow && column == 0) consider(Plain(caps.carriageReturn));
-        if (sameRow && column == from - 1) consider(Plain(caps.cursorBack));
+        if (sameRow && column == 0 && caps.carriageReturn) consider(Expanded(renderer, caps.carriageReturn));
+        if (sameRow && column == from - 1 && caps.cursorBack) consider(Expanded(renderer, caps.cursorBack));
         // Never down from the bottom of the scroll region (row + 1 is never
         // past the last row): a line feed there scrolls. Never up from its
         // top either: the cursor stops there.
@@ -260,11 +285,13 @@ void MoveTo(Frame& frame, int row, int column) {
         if (shown.cursorRow > 0 && row == shown.cursorRow - 1 && shown.cursorRow != shown.regionTop)
             ConsiderLineStep(frame, caps.cursorUp, column, consider);
         if (sameRow && (best.empty() || best.size() > 3)) {
-            if (caps.columnAddress) consider(Expanded(caps.columnAddress, column));
-            if (column > from && caps.cursorRight) consider(Expanded(caps.cursorRight, column - from));
-            if (column < from && caps.cursorLeft) consider(Expanded(caps.cursorLeft, from - column));
+            if (caps.columnAddress) consider(Expanded(renderer, caps.columnAddress, column));
+            if (column > from && caps.cursorRight)
+                consider(Expanded(renderer, caps.cursorRight, column - from));
+            if (column < from && caps.cursorLeft)
+                consider(Expanded(renderer, caps.cursorLeft, from - column));
         }
-        if (best.empty() || best.size() > 5) consider(Expanded(caps.cursorAddress, row, column));
+        if (best.empty() || best.size() > 5) consider(Expanded(renderer, caps.cursorAddress, row, column));
     }
     if (rewrite >= 0 && (best.empty() || static_cast<size_t>(rewrite) < best.size())) {
         for (int c = from; c < column; ++c) {
@@ -281,21 +308,37 @@ void MoveTo(Frame& frame, int row, int column) {
 
 // Appends the cell's glyph in its look where the cursor stands.
 void AppendGlyph(Frame& frame, const Cell& cell) {
-    SetLook(frame, LookFor(frame, cell.attribute));
+    SetAttributeLook(frame, cell.attribute);
     const Glyph& glyph = frame.renderer.glyphs[cell.character];
     frame.renderer.out.append(glyph.bytes, glyph.size);
 }
 
-// Sends the grid's cell at (row, column), the cursor standing there.
-void SendCell(Frame& frame, int row, int column) {
-    ShownScreen& shown = frame.renderer.shown;
-    const Cell& cell = GridCell(frame, row, column);
-    AppendGlyph(frame, cell);
-    ShownCell(frame, row, column) = cell;
+// Sends the grid's cells (row, from..to-1), the cursor standing at from: the
+// glyphs of each run of one attribute in one piece.
+void SendCells(Frame& frame, int row, int from, int to) {
+    Renderer& renderer = frame.renderer;
+    ShownScreen& shown = renderer.shown;
+    const Cell* line = frame.cells + row * Columns;
+    for (int column = from; column < to;) {
+        const uint8_t attribute = line[column].attribute;
+        SetAttributeLook(frame, attribute);
+        char bytes[Columns * sizeof(Glyph::bytes)];
+        size_t size = 0;
+        for (; column < to && line[column].attribute == attribute; ++column) {
+            const Glyph& glyph = renderer.glyphs[line[column].character];
+            std::memcpy(bytes + size, glyph.bytes, sizeof glyph.bytes);
+            size += glyph.size;
+        }
+        renderer.out.append(bytes, size);
+    }
+    std::copy(line + from, line + to, &ShownCell(frame, row, from));
     // After the last column the cursor waits or wraps, terminal by terminal.
-    shown.cursorColumn = column + 1 < Columns ? column + 1 : -1;
+    shown.cursorColumn = to < Columns ? to : -1;
     if (shown.cursorColumn < 0) shown.cursorRow = -1;
 }
+
+// Sends the grid's cell at (row, column), the cursor standing there.
+void SendCell(Frame& frame, int row, int column) { SendCells(frame, row, column, column + 1); }
 
 // Sends the bottom-right cell without scrolling the screen: a terminal that
 // wraps at once after its last column gets it with the wrap off, or written
@@ -329,10 +372,15 @@ void SendLastCell(Frame& frame) {
     // Otherwise the cell cannot be written without a scroll: it stays as it is.
 }
 
-// Where the row's tail of blanks like its last cell begins (80: none).
+// Where the row's tail of blanks like its last cell begins (80: none): four
+// cells a step while they are all blanks, then one by one.
 int BlankTail(const Cell* line) {
+    const Cell blank{' ', line[Columns - 1].attribute};
+    std::array<Cell, 4> blanks;
+    blanks.fill(blank);
     int tail = Columns;
-    while (tail > 0 && SameCell(line[tail - 1], Cell{' ', line[Columns - 1].attribute})) --tail;
+    while (tail >= 4 && std::memcmp(line + tail - 4, blanks.data(), sizeof blanks) == 0) tail -= 4;
+    while (tail > 0 && SameCell(line[tail - 1], blank)) --tail;
     return tail;
 }
 
@@ -342,35 +390,45 @@ void SendRowChanges(Frame& frame, int row) {
     const Capabilities& caps = frame.renderer.capabilities;
     const Cell* line = frame.cells + row * Columns;
     const int tail = BlankTail(line);
-    const Look tailLook = LookFor(frame, line[Columns - 1].attribute);
-    for (int column = 0; column < Columns; ++column) {
-        if (CellShown(frame, row, column)) continue;
-        // On a wider terminal only erasing a count of cells keeps to the
-        // grid; erasing to the line's end would colour the rest too.
-        const bool wider = frame.renderer.terminalColumns != Columns;
-        if (column >= tail && (wider ? caps.eraseCharacters : caps.clearToLineEnd) &&
-            ErasesAs(frame, tailLook)) {
+    const uint8_t tailAttribute = line[Columns - 1].attribute;
+    // On a wider terminal only erasing a count of cells keeps to the grid;
+    // erasing to the line's end would colour the rest too.
+    const bool wider = frame.renderer.terminalColumns != Columns;
+    const bool erasable = (wider ? caps.eraseCharacters : caps.clearToLineEnd) &&
+                          ErasesAs(frame, LookFor(frame, tailAttribute));
+    for (int column = 0; column < Columns;) {
+        if (CellShown(frame, row, column)) {
+            ++column;
+            continue;
+        }
+        if (column >= tail && erasable) {
             int changed = 0;
             for (int c = column; c < Columns; ++c) changed += !CellShown(frame, row, c);
             if (changed > 5) {
                 MoveTo(frame, row, column);
-                SetLook(frame, tailLook);
+                SetAttributeLook(frame, tailAttribute);
                 if (wider) {
-                    AppendParameterised(frame.renderer.out, caps.eraseCharacters, Columns - column);
+                    AppendParameterised(frame.renderer, caps.eraseCharacters, Columns - column);
                 } else {
                     AppendCapability(frame.renderer.out, caps.clearToLineEnd);
                 }
                 std::fill_n(frame.renderer.shown.cells.begin() + row * Columns + column, Columns - column,
-                            Cell{' ', line[Columns - 1].attribute});
+                            Cell{' ', tailAttribute});
                 return;
             }
         }
-        if (row == frame.rows - 1 && column == Columns - 1) {
-            SendLastCell(frame);
-        } else {
+        // The run of changed cells from here; it stops where the tail begins,
+        // which may be erased at once.
+        int end = column + 1;
+        while (end < Columns && !CellShown(frame, row, end) && !(end == tail && erasable)) ++end;
+        const bool lastCell = row == frame.rows - 1 && end == Columns;
+        const int sent = lastCell ? end - 1 : end;  // the bottom-right cell goes its own way
+        if (sent > column) {
             MoveTo(frame, row, column);
-            SendCell(frame, row, column);
+            SendCells(frame, row, column, sent);
         }
+        if (lastCell) SendLastCell(frame);
+        column = end;
     }
 }
 
@@ -381,64 +439,153 @@ struct Movement {
     int gain = 0;  // cells, about, not sent again when the rows are moved
 };
 
-// What sending a row costs, in cells, about: as it stands on the terminal, and
-// after a scroll erased it.
-struct RowCost {
-    int inPlace = 0, fromBlank = 0;
-};
+// Eight cells side by side, to compare rows eight cells a step.
+using Lanes = int16_t __attribute__((vector_size(16)));
+static_assert(sizeof(Lanes) == 8 * sizeof(Cell) && Columns % 8 == 0);
 
-// The costs of the grid's rows against what the terminal shows.
-std::vector<RowCost> RowCosts(Frame& frame) {
-    std::vector<RowCost> costs(frame.rows);
-    for (int row = 0; row < frame.rows; ++row) {
-        const Cell* line = frame.cells + row * Columns;
-        if (RowShown(frame, row)) continue;  // costs nothing either way
-        const int tail = BlankTail(line);
-        const bool erasable = ErasesAs(frame, LookFor(frame, line[Columns - 1].attribute));
-        constexpr int MoveCost = 6;  // bytes of a cursor move, about
-        // Counted without a branch a cell: which cells changed is as good as
-        // random, and mispredicted branches would cost more than the counting.
-        const Cell* shownLine = &frame.renderer.shown.cells[row * Columns];
-        const bool known = frame.renderer.shown.rowKnown[row];
-        uint8_t changed[Columns];
-        for (int column = 0; column < Columns; ++column)
-            changed[column] = !known || !SameCell(shownLine[column], line[column]);
-        int runs = changed[0], changedBefore = 0, changedTail = 0;
-        for (int column = 0; column < Columns; ++column) {
-            if (column > 0) runs += changed[column] & (changed[column - 1] ^ 1);
-            changedBefore += changed[column] & (column < tail);
-            changedTail += changed[column] & (column >= tail);
-        }
-        costs[row].inPlace =
-            runs * MoveCost + changedBefore + (erasable ? std::min(changedTail, 3) : changedTail);
-        // On a wider terminal the rows a scroll brings in are not known.
-        const bool knownAfterScroll = erasable && frame.renderer.terminalColumns == Columns;
-        costs[row].fromBlank = MoveCost + (knownAfterScroll ? tail : Columns);
+// The eight cells from cells on.
+Lanes LoadLanes(const Cell* cells) {
+    Lanes lanes;
+    std::memcpy(&lanes, cells, sizeof lanes);
+    return lanes;
+}
+
+// The lanes added up, when the sum stays below 65,536: the halves added,
+// then their four lanes gathered into the top one by a multiplication.
+int LaneSum(Lanes lanes) {
+    using Halves = uint64_t __attribute__((vector_size(16)));
+    const Halves halves = std::bit_cast<Halves>(lanes);
+    return static_cast<int>(((halves[0] + halves[1]) * 0x0001000100010001ull) >> 48);
+}
+
+// The lanes moved up by one, the last of before coming in as the first: the
+// halves shifted, since a shuffle of lanes costs a dozen instructions without
+// SSSE3. Within a half the lanes run with significance on a little-endian
+// machine and against it on a big-endian one.
+Lanes ShiftedIn(Lanes before, Lanes lanes) {
+    using Halves = uint64_t __attribute__((vector_size(16)));
+    const Halves halves = std::bit_cast<Halves>(lanes);
+    const Halves carried = __builtin_shufflevector(std::bit_cast<Halves>(before), halves, 1, 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        return std::bit_cast<Lanes>((halves << 16) | (carried >> 48));
+    } else {
+        return std::bit_cast<Lanes>((halves >> 16) | (carried << 48));
     }
-    return costs;
+}
+
+// What sending the grid's row costs against what the terminal shows.
+RowCost CostOf(Frame& frame, int row) {
+    const Cell* line = frame.cells + row * Columns;
+    const int tail = BlankTail(line);
+    const bool erasable = ErasesAs(frame, LookFor(frame, line[Columns - 1].attribute));
+    constexpr int MoveCost = 6;                                        // bytes of a cursor move, about
+    int runs = 1, changedBefore = tail, changedTail = Columns - tail;  // a row not known: every cell
+    if (frame.renderer.shown.rowKnown[row]) {
+        // Eight cells a step without a branch a cell: which cells changed is
+        // as good as random, and mispredicted branches would cost more than
+        // the counting. A lane of a comparison is -1 where it holds; the
+        // changed cells before the tail are counted in the low byte of a
+        // lane, those in it in the high byte.
+        const Cell* shownLine = &frame.renderer.shown.cells[row * Columns];
+        const Lanes tailColumn = Lanes{} + static_cast<int16_t>(tail);
+        Lanes column = {0, 1, 2, 3, 4, 5, 6, 7};
+        Lanes starts{}, counts{}, previous{};
+        for (int at = 0; at < Columns; at += 8, column += 8) {
+            const Lanes changed = LoadLanes(shownLine + at) != LoadLanes(line + at);
+            starts -= changed & ~ShiftedIn(previous, changed);
+            const Lanes isBefore = column < tailColumn;
+            counts += changed & ((isBefore & 1) | (~isBefore & 0x100));
+            previous = changed;
+        }
+        runs = LaneSum(starts);
+        const int both = LaneSum(counts);
+        changedBefore = both & 0xFF;
+        changedTail = both >> 8;
+    }
+    // On a wider terminal the rows a scroll brings in are not known.
+    const bool knownAfterScroll = erasable && frame.renderer.terminalColumns == Columns;
+    return {runs * MoveCost + changedBefore + (erasable ? std::min(changedTail, 3) : changedTail),
+            MoveCost + (knownAfterScroll ? tail : Columns)};
+}
+
+// The row's cost, kept by the hashes of the row and of the one it goes over.
+RowCost KeptCostOf(Frame& frame, int row, uint64_t hash) {
+    const ShownScreen& shown = frame.renderer.shown;
+    if (!shown.rowKnown[row]) return CostOf(frame, row);
+    const uint64_t over = shown.rowHashes[row];
+    std::array<KeptCost, 512>& costs = frame.renderer.keptCosts;
+    KeptCost& kept = costs[((hash + over * 0x9E3779B97F4A7C15ull) >> 32) % costs.size()];
+    if (!kept.kept || kept.row != hash || kept.over != over) kept = {hash, over, CostOf(frame, row), true};
+    return kept.cost;
+}
+
+// Notes which of the rows first..last the terminal shows as the grid has them.
+void NoteRowsShown(Frame& frame, int first, int last) {
+    for (int row = first; row <= last; ++row) frame.shownRows[row] = RowShown(frame, row);
 }
 
 // The movement of rows that saves the most, if any saves enough to pay for
 // the scroll: the moved rows need not be sent again, the rows a scroll brings
-// in are sent from blank.
+// in are sent from blank. Rows are sorted into kinds of equal cells through a
+// table of the shown rows by hash, so that a row is compared cell by cell
+// once at most; only the shifts by which some changed row moved are tried.
 Movement FindMovement(Frame& frame) {
     const ShownScreen& shown = frame.renderer.shown;
-    const std::vector<RowCost> costs = RowCosts(frame);
-    std::vector<int> inPlace(frame.rows + 1), fromBlankMore(frame.rows + 1);  // sums of the rows before
-    for (int row = 0; row < frame.rows; ++row) {
-        inPlace[row + 1] = inPlace[row] + costs[row].inPlace;
-        fromBlankMore[row + 1] = fromBlankMore[row] + costs[row].fromBlank - costs[row].inPlace;
+    const int rows = frame.rows;
+    NoteRowsShown(frame, 0, rows - 1);
+    if (std::find(frame.shownRows.begin(), frame.shownRows.end(), 0) == frame.shownRows.end()) return {};
+    const size_t mask = std::bit_ceil(static_cast<size_t>(2 * rows)) - 1;
+    std::vector<int> firstWith(mask + 1, -1), nextWith(rows, -1);  // shown rows by hash
+    std::vector<int> shownKind(rows, -1), gridKind(rows, -1);      // a row of equal cells; -1: none
+    std::vector<uint64_t> hashes(rows);                            // of the grid's changed rows
+    for (int row = 0; row < rows; ++row) {
+        if (!shown.rowKnown[row]) continue;
+        int& slot = firstWith[shown.rowHashes[row] & mask];
+        shownKind[row] = row;
+        for (int other = slot; other >= 0; other = nextWith[other]) {
+            if (shown.rowHashes[other] == shown.rowHashes[row] &&
+                SameCells(&shown.cells[other * Columns], &shown.cells[row * Columns])) {
+                shownKind[row] = shownKind[other];
+                break;
+            }
+        }
+        nextWith[row] = slot;
+        slot = row;
+    }
+    std::vector<uint8_t> shifts(2 * rows);  // shifts[by + rows]: some changed row moved by
+    bool moved = false;
+    for (int row = 0; row < rows; ++row) {
+        if (frame.shownRows[row]) {
+            gridKind[row] = shownKind[row];
+            continue;
+        }
+        const Cell* line = frame.cells + row * Columns;
+        const uint64_t hash = hashes[row] = RowHash(line);
+        const int slot = firstWith[hash & mask];
+        for (int from = slot; from >= 0 && gridKind[row] < 0; from = nextWith[from])
+            if (shown.rowHashes[from] == hash && SameCells(&shown.cells[from * Columns], line))
+                gridKind[row] = shownKind[from];
+        if (gridKind[row] < 0) continue;
+        for (int from = slot; from >= 0; from = nextWith[from]) {
+            if (shownKind[from] != gridKind[row]) continue;
+            shifts[from - row + rows] = 1;
+            moved = true;
+        }
+    }
+    if (!moved) return {};
+    std::vector<int> inPlace(rows + 1), fromBlankMore(rows + 1);  // sums of the rows before
+    for (int row = 0; row < rows; ++row) {
+        // A row shown costs nothing either way.
+        const RowCost cost = frame.shownRows[row] ? RowCost{} : KeptCostOf(frame, row, hashes[row]);
+        inPlace[row + 1] = inPlace[row] + cost.inPlace;
+        fromBlankMore[row + 1] = fromBlankMore[row] + cost.fromBlank - cost.inPlace;
     }
     Movement best;
-    for (int by = 1 - frame.rows; by < frame.rows; ++by) {
-        if (by == 0) continue;
+    for (int by = 1 - rows; by < rows; ++by) {
+        if (!shifts[by + rows]) continue;
         int first = -1;
-        for (int row = std::max(0, -by); row < std::min(frame.rows, frame.rows - by); ++row) {
-            const int from = row + by;
-            const bool same = shown.rowKnown[from] && shown.rowHashes[from] == frame.hashes[row] &&
-                              std::memcmp(&shown.cells[from * Columns], &frame.cells[row * Columns],
-                                          Columns * sizeof(Cell)) == 0;
-            if (!same) {
+        for (int row = std::max(0, -by); row < std::min(rows, rows - by); ++row) {
+            if (gridKind[row] < 0 || gridKind[row] != shownKind[row + by]) {
                 first = -1;
                 continue;
             }
@@ -454,19 +601,19 @@ Movement FindMovement(Frame& frame) {
 }
 
 // Appends a capability count times, or its counted form once where it has one.
-void AppendRepeated(std::string& out, const char* once, const char* counted, int count) {
+void AppendRepeated(Renderer& renderer, const char* once, const char* counted, int count) {
     if (counted && (count > 1 || !once)) {
-        AppendParameterised(out, counted, count);
+        AppendParameterised(renderer, counted, count);
         return;
     }
-    for (int n = 0; n < count; ++n) AppendCapability(out, once);
+    for (int n = 0; n < count; ++n) AppendCapability(renderer.out, once);
 }
 
 // Makes rows top..bottom the terminal's scroll region.
 void SetRegion(Frame& frame, int top, int bottom) {
     ShownScreen& shown = frame.renderer.shown;
     if (shown.regionTop == top && shown.regionBottom == bottom) return;
-    AppendParameterised(frame.renderer.out, frame.renderer.capabilities.scrollRegion, top, bottom);
+    AppendParameterised(frame.renderer, frame.renderer.capabilities.scrollRegion, top, bottom);
     shown.regionTop = top;
     shown.regionBottom = bottom;
     shown.cursorRow = shown.cursorColumn = -1;  // where csr leaves it varies
@@ -479,7 +626,6 @@ void SetRegion(Frame& frame, int top, int bottom) {
 bool ScrollLines(Frame& frame, int top, int bottom, int by) {
     const Capabilities& caps = frame.renderer.capabilities;
     ShownScreen& shown = frame.renderer.shown;
-    std::string& out = frame.renderer.out;
     const int count = std::abs(by);
     const bool canIndex = caps.scrollRegion && (by > 0 ? caps.scrollForward || caps.scrollForwardBy
                                                        : caps.scrollReverse || caps.scrollReverseBy);
@@ -490,20 +636,20 @@ bool ScrollLines(Frame& frame, int top, int bottom, int by) {
     SetEraseLook(frame, fill);
     const auto remove = [&](int row) {
         MoveTo(frame, row, 0);
-        AppendRepeated(out, caps.deleteLine, caps.deleteLines, count);
+        AppendRepeated(frame.renderer, caps.deleteLine, caps.deleteLines, count);
     };
     const auto insert = [&](int row) {
         MoveTo(frame, row, 0);
-        AppendRepeated(out, caps.insertLine, caps.insertLines, count);
+        AppendRepeated(frame.renderer, caps.insertLine, caps.insertLines, count);
     };
     if (canIndex) {
         SetRegion(frame, top, bottom);
         if (by > 0) {
             MoveTo(frame, bottom, 0);
-            AppendRepeated(out, caps.scrollForward, caps.scrollForwardBy, count);
+            AppendRepeated(frame.renderer, caps.scrollForward, caps.scrollForwardBy, count);
         } else {
             MoveTo(frame, top, 0);
-            AppendRepeated(out, caps.scrollReverse, caps.scrollReverseBy, count);
+            AppendRepeated(frame.renderer, caps.scrollReverse, caps.scrollReverseBy, count);
         }
         // The region stays for the next scroll, unless writing the last column
         // of its bottom row would scroll it.
@@ -543,6 +689,7 @@ void ClearScreen(Frame& frame) {
     shown.cells.assign(static_cast<size_t>(frame.rows) * Columns, Cell{});
     shown.rowHashes.assign(frame.rows, 0);
     shown.rowKnown.assign(frame.rows, 0);
+    frame.renderer.keptCosts = {};
     if (frame.renderer.capabilities.scrollRegion) SetRegion(frame, 0, frame.rows - 1);
     if (!frame.renderer.capabilities.clearScreen) return;  // every cell is sent instead
     SetEraseLook(frame, fill);
@@ -689,11 +836,13 @@ void SendRowsInCurrentLook(Frame& frame, int top, int bottom) {
     const ShownScreen& shown = frame.renderer.shown;
     if (!shown.lookKnown) return;
     for (int row = 0; row < frame.rows; ++row) {
-        if ((row >= top && row <= bottom) || RowShown(frame, row)) continue;
+        if ((row >= top && row <= bottom) || frame.shownRows[row]) continue;
         int column = 0;
         while (column < Columns && CellShown(frame, row, column)) ++column;
-        if (column < Columns && LookFor(frame, GridCell(frame, row, column).attribute) == shown.look)
+        if (column < Columns && LookIsCurrent(frame, GridCell(frame, row, column).attribute)) {
             SendRow(frame, row);
+            frame.shownRows[row] = 1;
+        }
     }
 }
 
@@ -703,23 +852,29 @@ void SendRowsInCurrentLook(Frame& frame, int top, int bottom) {
 // that differ, then places and shows or hides the cursor.
 void AppendFrame(Renderer& renderer, const Cell* cells, int rows, int cursorColumn, int cursorRow,
                  bool cursorVisible) {
-    Frame frame{renderer, cells, rows, std::vector<uint64_t>(rows)};
+    Frame frame{renderer, cells, rows, std::vector<uint8_t>(rows)};
     ShownScreen& shown = renderer.shown;
     const Capabilities& caps = renderer.capabilities;
-    for (int row = 0; row < rows; ++row) frame.hashes[row] = RowHash(cells + row * Columns);
     if (shown.rows != rows) {
         ClearScreen(frame);
+        NoteRowsShown(frame, 0, rows - 1);
     } else {
         Movement movement = FindMovement(frame);
         if (movement.by != 0) {
             int top = std::min(movement.first, movement.first + movement.by);
             int bottom = std::max(movement.last, movement.last + movement.by);
             SendRowsInCurrentLook(frame, top, bottom);
-            ScrollLines(frame, top, bottom, movement.by);
+            if (ScrollLines(frame, top, bottom, movement.by)) {
+                // The moved rows show the grid now; those brought in may, blank.
+                std::fill(frame.shownRows.begin() + movement.first,
+                          frame.shownRows.begin() + movement.last + 1, 1);
+                NoteRowsShown(frame, top, movement.first - 1);
+                NoteRowsShown(frame, movement.last + 1, bottom);
+            }
         }
     }
     for (int row = 0; row < rows; ++row)
-        if (!RowShown(frame, row)) SendRow(frame, row);
+        if (!frame.shownRows[row]) SendRow(frame, row);
     // A cursor that cannot be hidden waits where the grid has it, not
     // wherever the last cell sent left it.
     if (cursorVisible || !caps.cursorInvisible) MoveTo(frame, cursorRow, cursorColumn);

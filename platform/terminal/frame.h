@@ -90,8 +90,30 @@ struct ShownScreen {
     int cursorRow = -1, cursorColumn = -1;  // 0-based; -1: not known
     bool lookKnown = false;
     Look look;
+    int lookAttribute = -1;                 // the attribute byte look is the look of; -1: none known
     int cursorVisible = -1;                 // -1: not known
     int regionTop = -1, regionBottom = -1;  // the scroll region; -1: not known
+};
+
+// A capability with its parameters as sent, kept to be sent and compared
+// again without expanding it anew: frames ask for the same moves over and over.
+struct Expansion {
+    const char* capability = nullptr;
+    int first = 0, second = 0;
+    std::string bytes;
+};
+
+// What sending a row costs over the row the terminal shows, in cells, about:
+// as it stands, and after a scroll erased it.
+struct RowCost {
+    int inPlace = 0, fromBlank = 0;
+};
+
+// A row's cost kept by the hashes of the row and of the row it goes over.
+struct KeptCost {
+    uint64_t row = 0, over = 0;
+    RowCost cost;
+    bool kept = false;
 };
 
 // Everything a frame is built from and into.
@@ -102,6 +124,12 @@ struct Renderer {
     std::string out;                                       // the frame's bytes
     int terminalColumns = 80;                              // erasing to the line's end reaches this far
     std::array<std::string, 16> foregrounds, backgrounds;  // setaf and setab of each colour, once made
+    std::array<Expansion, 128> expansions;                 // by a hash of capability and parameters
+    // Costs of rows kept from frame to frame: a scroll brings the same pairs
+    // of rows again, one row on. By a hash of the pair; emptied with the screen.
+    std::array<KeptCost, 512> keptCosts;
+    std::array<Look, 256> looks;  // of each attribute byte with looksColours colours
+    int looksColours = -1;        // -1: the table is not made yet
 };
 
 // Appends to out the bytes that make the terminal show the grid (rows x 80

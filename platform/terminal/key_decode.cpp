@@ -5,6 +5,7 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/cp437.h"
@@ -141,15 +142,16 @@ void AddCapability(KeySequences& sequences, const char* name, KeyEvent key) {
 // in key), the start of one or more, or neither.
 Match MatchHeld(const KeyDecoder& decoder, const KeySequences& sequences, KeyEvent& key) {
     std::string_view held(reinterpret_cast<const char*>(decoder.held.data()), decoder.heldLength);
-    Match match = Match::None;
-    for (const KeySequence& sequence : sequences.entries) {
-        if (sequence.bytes == held) {
-            key = sequence.key;
-            return Match::Whole;
-        }
-        if (sequence.bytes.starts_with(held)) match = Match::Start;
-    }
-    return match;
+    // The sequences are in byte order: the first not below the held bytes is
+    // either they themselves or, when any is, one they begin.
+    const auto found = std::lower_bound(sequences.entries.begin(), sequences.entries.end(), held,
+                                        [](const KeySequence& sequence, std::string_view bytes) {
+                                            return std::string_view(sequence.bytes) < bytes;
+                                        });
+    if (found == sequences.entries.end() || !found->bytes.starts_with(held)) return Match::None;
+    if (found->bytes.size() != held.size()) return Match::Start;
+    key = found->key;
+    return Match::Whole;
 }
 
 // Holds this one byte as the start of something longer.
@@ -304,9 +306,12 @@ void DecodeSkipped(KeyDecoder& decoder, uint8_t byte, std::deque<KeyEvent>& keys
 // The first sequence of a key stays: a later one alike would never be reached.
 void AddKeySequence(KeySequences& sequences, std::string_view bytes, KeyEvent key) {
     if (bytes.size() < 2 || bytes[0] != '\033' || bytes.size() >= HeldCapacity) return;
-    for (const KeySequence& sequence : sequences.entries)
-        if (sequence.bytes == bytes) return;
-    sequences.entries.push_back({std::string(bytes), key});
+    const auto place = std::lower_bound(sequences.entries.begin(), sequences.entries.end(), bytes,
+                                        [](const KeySequence& sequence, std::string_view other) {
+                                            return std::string_view(sequence.bytes) < other;
+                                        });
+    if (place != sequences.entries.end() && place->bytes == bytes) return;
+    sequences.entries.insert(place, {std::string(bytes), key});
 }
 
 // The description's own keys first, so that they win over the common ones.

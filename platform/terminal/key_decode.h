@@ -21,7 +21,8 @@ struct KeySequence {
     platform::KeyEvent key;
 };
 
-// The sequences the decoder knows; of two alike, the first added wins.
+// The sequences the decoder knows, in byte order so that a look-up halves its
+// way to them; of two alike, the first added wins.
 struct KeySequences {
     std::vector<KeySequence> entries;
 };
