@@ -151,7 +151,9 @@ struct Figures {
     std::vector<double> sessionMs, sessionKiB;
 };
 
-// Start-up, three PgDn and three Down.
+// Start-up, three PgDn and ten Down: a Down's answer comes within a few
+// microseconds of the pty's own round trip, where three would leave the
+// medians to chance.
 void MeasureKeys(const Contender& contender, int rows, int columns, const std::string& home,
                  Figures& figures) {
     Run run;
@@ -164,7 +166,7 @@ void MeasureKeys(const Contender& contender, int rows, int columns, const std::s
         figures.pageBytes.push_back(step.bytes);
         figures.pageWrites.push_back(step.writes);
     }
-    for (int n = 0; n < 3; ++n) {
+    for (int n = 0; n < 10; ++n) {
         Step step = Press(run, LineDown);
         figures.lineMs.push_back(step.ms);
         figures.lineBytes.push_back(step.bytes);
@@ -199,6 +201,19 @@ double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The pty's own round trip, the least a key's answer can take: the median
+// time for cat in raw mode to send back a Down key.
+double RoundTripMs(const std::string& home) {
+    Run run;
+    const Contender echo{"cat", {"/bin/sh", "-c", "stty raw -echo && echo ready && exec cat"}};
+    if (!Start(run, echo, 25, 80, home)) return 0;
+    ReadUntilQuiet(run, 60);
+    std::vector<double> times;
+    for (int n = 0; n < 50; ++n) times.push_back(Press(run, LineDown).ms);
+    Finish(run);
+    return Median(times);
 }
 
 // A number with so many decimals.
@@ -365,6 +380,7 @@ int Race() {
 
     std::printf("quire against less, TERM=xterm-256color, %d runs in turn (200-PgDn sessions: %d)\n", runs,
                 std::max(1, runs / 4));
+    std::printf("the pty's own round trip (cat sending a key back): %.3f ms\n", RoundTripMs(scratch.path));
     for (const Text& text : texts) {
         for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{50, 132}}) {
             std::vector<Contender> contenders = {{"quire", {text.program}}};

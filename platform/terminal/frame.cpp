@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -150,28 +151,75 @@ const std::string& ColourSequence(std::array<std::string, 16>& made, const char*
     return made[colour];
 }
 
-// Makes the terminal draw in the look. Video attributes and colours cannot
-// be turned off one by one: losing one means all off and the rest set again.
-void SetLook(Frame& frame, const Look& look) {
-    ShownScreen& shown = frame.renderer.shown;
-    const Capabilities& caps = frame.renderer.capabilities;
-    std::string& out = frame.renderer.out;
-    if (shown.lookKnown && shown.look == look) return;
-    if (!shown.lookKnown || (shown.look.bold && !look.bold) || (shown.look.underline && !look.underline) ||
-        (shown.look.reverse && !look.reverse) || (shown.look.fore >= 0 && look.fore < 0) ||
-        (shown.look.back >= 0 && look.back < 0)) {
+// Appends what takes the terminal from drawing in from (when known) to
+// drawing in to. Video attributes and colours cannot be turned off one by
+// one: losing one means all off and the rest set again.
+void AppendLookChange(Renderer& renderer, std::string& out, const Look* from, const Look& to) {
+    const Capabilities& caps = renderer.capabilities;
+    Look now = from ? *from : Look{};
+    if (!from || (now.bold && !to.bold) || (now.underline && !to.underline) || (now.reverse && !to.reverse) ||
+        (now.fore >= 0 && to.fore < 0) || (now.back >= 0 && to.back < 0)) {
         AppendCapability(out, caps.attributesOff);
-        shown.look = Look{};
-        shown.lookKnown = true;
+        now = Look{};
     }
-    if (look.bold && !shown.look.bold) AppendCapability(out, caps.bold);
-    if (look.underline && !shown.look.underline) AppendCapability(out, caps.underline);
-    if (look.reverse && !shown.look.reverse) AppendCapability(out, caps.reverse);
-    if (look.fore != shown.look.fore && look.fore >= 0)
-        out += ColourSequence(frame.renderer.foregrounds, caps.foreground, look.fore);
-    if (look.back != shown.look.back && look.back >= 0)
-        out += ColourSequence(frame.renderer.backgrounds, caps.background, look.back);
-    shown.look = look;
+    if (to.bold && !now.bold) AppendCapability(out, caps.bold);
+    if (to.underline && !now.underline) AppendCapability(out, caps.underline);
+    if (to.reverse && !now.reverse) AppendCapability(out, caps.reverse);
+    if (to.fore != now.fore && to.fore >= 0)
+        out += ColourSequence(renderer.foregrounds, caps.foreground, to.fore);
+    if (to.back != now.back && to.back >= 0)
+        out += ColourSequence(renderer.backgrounds, caps.background, to.back);
+}
+
+// The look drawn in reverse video that shows as this one: its two colours
+// swapped. Only for two colours given and neither bold nor underline, which
+// some terminals draw in the foreground colour as given, not as shown.
+std::optional<Look> ReversedLook(const Renderer& renderer, const Look& look) {
+    if (!renderer.capabilities.reverse || look.fore < 0 || look.back < 0 || look.bold || look.underline)
+        return std::nullopt;
+    Look reversed = look;
+    std::swap(reversed.fore, reversed.back);
+    reversed.reverse = !look.reverse;
+    return reversed;
+}
+
+// True when text drawn in the two looks shows alike.
+bool ShowsAlike(const Renderer& renderer, const Look& a, const Look& b) {
+    if (a == b) return true;
+    const std::optional<Look> reversed = ReversedLook(renderer, a);
+    return reversed && *reversed == b;
+}
+
+// What a look is set for: text drawn in it may show in its reversed twin,
+// while cells erased take the colours as set, so an erase needs the look
+// itself.
+enum class LookUse { Drawing, Erasing };
+
+// Makes the terminal draw in the look, or for drawing in its reversed twin
+// when that is shorter to reach: a status bar in the text's colours swapped
+// is then one sequence away from the text.
+void SetLook(Frame& frame, const Look& look, LookUse use) {
+    Renderer& renderer = frame.renderer;
+    ShownScreen& shown = renderer.shown;
+    if (shown.lookKnown &&
+        (use == LookUse::Drawing ? ShowsAlike(renderer, look, shown.look) : shown.look == look))
+        return;
+    const Look* from = shown.lookKnown ? &shown.look : nullptr;
+    const size_t start = renderer.out.size();
+    AppendLookChange(renderer, renderer.out, from, look);
+    Look now = look;
+    if (const std::optional<Look> reversed = ReversedLook(renderer, look);
+        reversed && use == LookUse::Drawing) {
+        std::string& twin = renderer.lookScratch;
+        twin.clear();
+        AppendLookChange(renderer, twin, from, *reversed);
+        if (twin.size() < renderer.out.size() - start) {
+            renderer.out.replace(start, std::string::npos, twin);
+            now = *reversed;
+        }
+    }
+    shown.look = now;
+    shown.lookKnown = true;
     shown.lookAttribute = -1;
 }
 
@@ -189,14 +237,17 @@ const Look& LookFor(const Frame& frame, uint8_t attribute) {
 // True when the terminal draws in the attribute's look now.
 bool LookIsCurrent(const Frame& frame, uint8_t attribute) {
     const ShownScreen& shown = frame.renderer.shown;
-    return shown.lookKnown && (shown.lookAttribute == attribute || LookFor(frame, attribute) == shown.look);
+    return shown.lookKnown && (shown.lookAttribute == attribute ||
+                               ShowsAlike(frame.renderer, LookFor(frame, attribute), shown.look));
 }
 
-// Makes the terminal draw in the attribute's look.
-void SetAttributeLook(Frame& frame, uint8_t attribute) {
-    if (frame.renderer.shown.lookKnown && frame.renderer.shown.lookAttribute == attribute) return;
-    SetLook(frame, LookFor(frame, attribute));
-    frame.renderer.shown.lookAttribute = attribute;
+// Makes the terminal draw in the attribute's look. The attribute is kept
+// only for drawing: an erase may need the look itself where its twin shows.
+void SetAttributeLook(Frame& frame, uint8_t attribute, LookUse use = LookUse::Drawing) {
+    ShownScreen& shown = frame.renderer.shown;
+    if (use == LookUse::Drawing && shown.lookKnown && shown.lookAttribute == attribute) return;
+    SetLook(frame, LookFor(frame, attribute), use);
+    shown.lookAttribute = attribute;
 }
 
 // True when cells erased while drawing in the look show exactly as spaces in
@@ -210,9 +261,9 @@ bool ErasesAs(const Frame& frame, const Look& look) {
 // wider than the grid the terminal's own, which its columns past the grid keep.
 void SetEraseLook(Frame& frame, uint8_t attribute) {
     if (frame.renderer.terminalColumns == Columns) {
-        SetAttributeLook(frame, attribute);
+        SetAttributeLook(frame, attribute, LookUse::Erasing);
     } else {
-        SetLook(frame, Look{});
+        SetLook(frame, Look{}, LookUse::Erasing);
     }
 }
 
@@ -406,7 +457,7 @@ void SendRowChanges(Frame& frame, int row) {
             for (int c = column; c < Columns; ++c) changed += !CellShown(frame, row, c);
             if (changed > 5) {
                 MoveTo(frame, row, column);
-                SetAttributeLook(frame, tailAttribute);
+                SetAttributeLook(frame, tailAttribute, LookUse::Erasing);
                 if (wider) {
                     AppendParameterised(frame.renderer, caps.eraseCharacters, Columns - column);
                 } else {

@@ -122,6 +122,7 @@ struct Renderer {
     GlyphTable glyphs;
     ShownScreen shown;
     std::string out;                                       // the frame's bytes
+    std::string lookScratch;                               // a look change weighed against another
     int terminalColumns = 80;                              // erasing to the line's end reaches this far
     std::array<std::string, 16> foregrounds, backgrounds;  // setaf and setab of each colour, once made
     std::array<Expansion, 128> expansions;                 // by a hash of capability and parameters

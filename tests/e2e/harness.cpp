@@ -271,6 +271,11 @@ ScreenCell Session::Cell(int column, int row) const {
     result.bold = cell.attrs.bold;
     result.underline = cell.attrs.underline != 0;
     result.reverse = cell.attrs.reverse;
+    // Two colours in reverse video show as the two swapped: the cell looks so.
+    if (result.reverse && result.fore >= 0 && result.back >= 0) {
+        std::swap(result.fore, result.back);
+        result.reverse = false;
+    }
     return result;
 }
 

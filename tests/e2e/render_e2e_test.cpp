@@ -112,6 +112,37 @@ void PressTheMix(e2e::Session& quire) {
     press(VTERM_KEY_UP, 5);
 }
 
+// A Down moves the rows on the terminal: the frame carries the one row that
+// comes in and the bar's new line number, no other row of text, at the grid's
+// width and on a wider terminal, where the columns past the grid keep the
+// terminal's own look.
+TEST(RenderEndToEnd, ADownSendsOnlyTheRowThatComesInAndTheChangedNumber) {
+    e2e::BoundViewer viewer(MixedManuscript());
+    for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{50, 132}}) {
+        e2e::Options options = viewer.Options();
+        options.rows = rows;
+        options.columns = columns;
+        e2e::Session quire(options);
+        ASSERT_TRUE(quire.WaitForText("Select with arrow keys")) << quire.ScreenText();
+        quire.Press(VTERM_KEY_ENTER);
+        ASSERT_TRUE(quire.WaitFor(e2e::ShowsKeyHints)) << quire.ScreenText();
+        const int last = rows - 2;  // the number of the last line shown
+        for (int step = 1; step <= 3; ++step) {
+            const size_t before = quire.Output().size();
+            quire.Press(VTERM_KEY_DOWN);
+            const std::string comes = "Line " + std::to_string(last + step);
+            ASSERT_TRUE(quire.WaitFor([&](const e2e::Session& s) {
+                return s.RowText(rows - 1).rfind(comes, 0) == 0;
+            })) << quire.ScreenText();
+            const std::string frame = quire.Output().substr(before);
+            EXPECT_EQ(frame.find("Line "), frame.rfind("Line ")) << columns << " columns: " << frame;
+            EXPECT_LT(frame.size(), 120u) << columns << " columns, step " << step;
+            EXPECT_EQ(quire.RowText(2).rfind("Line " + std::to_string(1 + step), 0), 0u)
+                << quire.ScreenText();
+        }
+    }
+}
+
 // A terminal description, and whether NO_COLOR is set.
 struct TerminalKind {
     std::string term;
