@@ -1,5 +1,5 @@
 // The race against less: build/quire and less (when installed) on the same
-// texts in a pseudo-terminal, run in turn, at 80x25 and 132x50. Medians of the
+// texts in pseudo-terminals, taking turns, at 80x25 and 132x50. Medians of the
 // start-up to the first full screen, of PgDn and Down (time, bytes, write
 // calls), and of a 200-PgDn session's processor time and peak memory.
 #include <fcntl.h>
@@ -151,28 +151,43 @@ struct Figures {
     std::vector<double> sessionMs, sessionKiB;
 };
 
-// Start-up, three PgDn and ten Down: a Down's answer comes within a few
-// microseconds of the pty's own round trip, where three would leave the
-// medians to chance.
-void MeasureKeys(const Contender& contender, int rows, int columns, const std::string& home,
-                 Figures& figures) {
-    Run run;
-    if (!Start(run, contender, rows, columns, home)) return;
-    ReadUntilQuiet(run, 60);
-    figures.startMs.push_back(std::chrono::duration<double, std::milli>(run.lastByte - run.started).count());
-    for (int n = 0; n < 3; ++n) {
-        Step step = Press(run, PageDown);
-        figures.pageMs.push_back(step.ms);
-        figures.pageBytes.push_back(step.bytes);
-        figures.pageWrites.push_back(step.writes);
+// Records one key's answer among the figures.
+void Record(const Step& step, std::vector<double>& ms, std::vector<double>& bytes,
+            std::vector<double>& writes) {
+    ms.push_back(step.ms);
+    bytes.push_back(step.bytes);
+    writes.push_back(step.writes);
+}
+
+// Start-up of each program, one after the other, then three PgDn and ten
+// Down, the programs taking turns key by key and who goes first changing:
+// a Down's answer comes within a few microseconds of the pty's own round
+// trip, so both must meet the machine in the same state, and three would
+// leave the medians to chance.
+void MeasureKeys(const std::vector<Contender>& contenders, int rows, int columns, const std::string& home,
+                 std::vector<Figures>& figures) {
+    std::vector<Run> runs(contenders.size());
+    for (size_t c = 0; c < contenders.size(); ++c) {
+        if (!Start(runs[c], contenders[c], rows, columns, home)) {
+            for (Run& run : runs) Finish(run);
+            return;
+        }
+        ReadUntilQuiet(runs[c], 60);
+        figures[c].startMs.push_back(
+            std::chrono::duration<double, std::milli>(runs[c].lastByte - runs[c].started).count());
     }
-    for (int n = 0; n < 10; ++n) {
-        Step step = Press(run, LineDown);
-        figures.lineMs.push_back(step.ms);
-        figures.lineBytes.push_back(step.bytes);
-        figures.lineWrites.push_back(step.writes);
-    }
-    Finish(run);
+    const auto inTurn = [&](int presses, const char* key, auto record) {
+        for (int n = 0; n < presses; ++n)
+            for (size_t turn = 0; turn < runs.size(); ++turn) {
+                const size_t c = (turn + n) % runs.size();
+                record(figures[c], Press(runs[c], key));
+            }
+    };
+    inTurn(3, PageDown,
+           [](Figures& f, const Step& step) { Record(step, f.pageMs, f.pageBytes, f.pageWrites); });
+    inTurn(10, LineDown,
+           [](Figures& f, const Step& step) { Record(step, f.lineMs, f.lineBytes, f.lineWrites); });
+    for (Run& run : runs) Finish(run);
 }
 
 // A session of 200 PgDn, one every 5 ms or as soon as the last is answered.
@@ -387,8 +402,7 @@ int Race() {
             if (!less.empty()) contenders.push_back({"less", {less, text.file}});
             std::vector<Figures> figures(contenders.size());
             for (int run = 0; run < runs; ++run)
-                for (size_t c = 0; c < contenders.size(); ++c)
-                    MeasureKeys(contenders[c], rows, columns, scratch.path, figures[c]);
+                MeasureKeys(contenders, rows, columns, scratch.path, figures);
             for (int run = 0; run < std::max(1, runs / 4); ++run)
                 for (size_t c = 0; c < contenders.size(); ++c)
                     MeasureSession(contenders[c], rows, columns, scratch.path, figures[c]);
