@@ -114,8 +114,7 @@ void PressTheMix(e2e::Session& quire) {
 
 // A Down moves the rows on the terminal: the frame carries the one row that
 // comes in and the bar's new line number, no other row of text, at the grid's
-// width and on a wider terminal, where the columns past the grid keep the
-// terminal's own look.
+// width and on a wider terminal, whose scrolls take the terminal's own look.
 TEST(RenderEndToEnd, ADownSendsOnlyTheRowThatComesInAndTheChangedNumber) {
     e2e::BoundViewer viewer(MixedManuscript());
     for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{50, 132}}) {
