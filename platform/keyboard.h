@@ -17,6 +17,10 @@ KeyEvent WaitForKey();
 // True when a key is already waiting (a wait of zero time).
 bool KeyWaiting();
 
+// True when a key already read waits to be taken: keys that came together,
+// as a paste or a burst does. Costs no system call, so a frame may ask it.
+bool KeyReadAhead();
+
 // Waits the given number of milliseconds.
 void Pause(int milliseconds);
 

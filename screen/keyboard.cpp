@@ -136,10 +136,11 @@ void InitKeyboard() { Keyboard.MonochromeDisplay = GetVideoMode() == 7; }
 // Shows the screen, waits for one key and returns its code; ExtendedKey tells
 // whether the code is the scan code of a function or cursor key. A resize
 // comes as keys::Resize, the grid already at the display's new height. While
-// keys typed ahead wait, the screen is shown only once they are done: a flood
-// of keys costs no frame for each.
+// keys read together wait, the screen is shown only once they are done: a
+// paste of keys costs no frame for each. Asking the terminal itself whether
+// more keys came would cost every frame a system call.
 uint8_t ReadCommandKey() {
-    if (!platform::KeyWaiting()) PresentScreen();
+    if (!platform::KeyReadAhead()) PresentScreen();
     const platform::KeyEvent key = platform::WaitForKey();
     Keyboard.ExtendedKey = key.extended;
     if (IsResize(key.code)) ResizeGrid(platform::DisplayRows());

@@ -119,6 +119,9 @@ KeyEvent WaitForKey() {
 // True only when the next scripted key was typed ahead.
 bool KeyWaiting() { return !Headless.keys.empty() && Headless.keys.front().typedAhead; }
 
+// The headless script reads ahead what it types ahead.
+bool KeyReadAhead() { return KeyWaiting(); }
+
 // Counts the milliseconds instead of sleeping.
 void Pause(int milliseconds) { Headless.pausedMilliseconds += milliseconds; }
 

@@ -202,6 +202,11 @@ bool KeyWaiting() {
     return !Keys.pending.empty();
 }
 
+// Keys decoded from the last read and not yet taken. The resizes, stops and
+// continues that signals ask for need no look here: the signals come only
+// within the key wait, which takes them before it returns a key.
+bool KeyReadAhead() { return !Keys.pending.empty(); }
+
 // Sleeps; keys typed meanwhile wait in the terminal.
 void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 

@@ -142,6 +142,27 @@ TEST(RenderEndToEnd, ADownSendsOnlyTheRowThatComesInAndTheChangedNumber) {
     }
 }
 
+// Keys that come in one piece, as a paste does, are drawn as one frame: twenty
+// Downs and twenty Ups leave the screen as it was and send nothing, so the
+// Down after them sends its one frame alone.
+TEST(RenderEndToEnd, KeysThatComeTogetherAreDrawnAsOneFrame) {
+    e2e::BoundViewer viewer(MixedManuscript());
+    e2e::Session quire(viewer.Options());
+    ASSERT_TRUE(quire.WaitForText("Select with arrow keys")) << quire.ScreenText();
+    quire.Press(VTERM_KEY_ENTER);
+    ASSERT_TRUE(quire.WaitFor(e2e::ShowsKeyHints)) << quire.ScreenText();
+    std::string downsAndUps;
+    for (int n = 0; n < 20; ++n) downsAndUps += "\x1b[B";
+    for (int n = 0; n < 20; ++n) downsAndUps += "\x1b[A";
+    const size_t before = quire.Output().size();
+    quire.Send(downsAndUps);
+    quire.Press(VTERM_KEY_DOWN);
+    ASSERT_TRUE(quire.WaitFor([](const e2e::Session& s) { return s.RowText(24).rfind("Line 24", 0) == 0; }))
+        << quire.ScreenText();
+    EXPECT_LT(quire.Output().size() - before, 120u) << quire.Output().substr(before);
+    EXPECT_EQ(quire.RowText(2).rfind("Line 2", 0), 0u) << quire.ScreenText();
+}
+
 // A terminal description, and whether NO_COLOR is set.
 struct TerminalKind {
     std::string term;
