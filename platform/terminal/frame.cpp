@@ -97,7 +97,7 @@ struct Frame {
     Renderer& renderer;
     const Cell* cells;
     int rows;
-    std::vector<uint8_t> shownRows;  // 1: the terminal is known to show the grid's row
+    std::vector<uint8_t>& shownRows;  // 1: the terminal is known to show the grid's row
 };
 
 // The cell of the grid at (row, column), 0-based.
@@ -586,9 +586,17 @@ Movement FindMovement(Frame& frame) {
     NoteRowsShown(frame, 0, rows - 1);
     if (std::find(frame.shownRows.begin(), frame.shownRows.end(), 0) == frame.shownRows.end()) return {};
     const size_t mask = std::bit_ceil(static_cast<size_t>(2 * rows)) - 1;
-    std::vector<int> firstWith(mask + 1, -1), nextWith(rows, -1);  // shown rows by hash
-    std::vector<int> shownKind(rows, -1), gridKind(rows, -1);      // a row of equal cells; -1: none
-    std::vector<uint64_t> hashes(rows);                            // of the grid's changed rows
+    FrameScratch& scratch = frame.renderer.scratch;
+    std::vector<int>& firstWith = scratch.firstWith;  // shown rows by hash
+    std::vector<int>& nextWith = scratch.nextWith;
+    std::vector<int>& shownKind = scratch.shownKind;  // a row of equal cells; -1: none
+    std::vector<int>& gridKind = scratch.gridKind;
+    std::vector<uint64_t>& hashes = scratch.hashes;  // of the grid's changed rows
+    firstWith.assign(mask + 1, -1);
+    nextWith.assign(rows, -1);
+    shownKind.assign(rows, -1);
+    gridKind.assign(rows, -1);
+    hashes.assign(rows, 0);
     for (int row = 0; row < rows; ++row) {
         if (!shown.rowKnown[row]) continue;
         int& slot = firstWith[shown.rowHashes[row] & mask];
@@ -603,7 +611,8 @@ Movement FindMovement(Frame& frame) {
         nextWith[row] = slot;
         slot = row;
     }
-    std::vector<uint8_t> shifts(2 * rows);  // shifts[by + rows]: some changed row moved by
+    std::vector<uint8_t>& shifts = scratch.shifts;  // shifts[by + rows]: some changed row moved by
+    shifts.assign(2 * rows, 0);
     bool moved = false;
     for (int row = 0; row < rows; ++row) {
         if (frame.shownRows[row]) {
@@ -624,7 +633,10 @@ Movement FindMovement(Frame& frame) {
         }
     }
     if (!moved) return {};
-    std::vector<int> inPlace(rows + 1), fromBlankMore(rows + 1);  // sums of the rows before
+    std::vector<int>& inPlace = scratch.inPlace;  // sums of the rows before
+    std::vector<int>& fromBlankMore = scratch.fromBlankMore;
+    inPlace.assign(rows + 1, 0);
+    fromBlankMore.assign(rows + 1, 0);
     for (int row = 0; row < rows; ++row) {
         // A row shown costs nothing either way.
         const RowCost cost = frame.shownRows[row] ? RowCost{} : KeptCostOf(frame, row, hashes[row]);
@@ -903,7 +915,8 @@ void SendRowsInCurrentLook(Frame& frame, int top, int bottom) {
 // that differ, then places and shows or hides the cursor.
 void AppendFrame(Renderer& renderer, const Cell* cells, int rows, int cursorColumn, int cursorRow,
                  bool cursorVisible) {
-    Frame frame{renderer, cells, rows, std::vector<uint8_t>(rows)};
+    renderer.scratch.shownRows.assign(rows, 0);
+    Frame frame{renderer, cells, rows, renderer.scratch.shownRows};
     ShownScreen& shown = renderer.shown;
     const Capabilities& caps = renderer.capabilities;
     if (shown.rows != rows) {

@@ -116,6 +116,13 @@ struct KeptCost {
     bool kept = false;
 };
 
+// The working rows of a frame, kept so that a frame allocates nothing.
+struct FrameScratch {
+    std::vector<uint8_t> shownRows, shifts;
+    std::vector<int> firstWith, nextWith, shownKind, gridKind, inPlace, fromBlankMore;
+    std::vector<uint64_t> hashes;
+};
+
 // Everything a frame is built from and into.
 struct Renderer {
     Capabilities capabilities;
@@ -131,6 +138,7 @@ struct Renderer {
     std::array<KeptCost, 512> keptCosts;
     std::array<Look, 256> looks;  // of each attribute byte with looksColours colours
     int looksColours = -1;        // -1: the table is not made yet
+    FrameScratch scratch;
 };
 
 // Appends to out the bytes that make the terminal show the grid (rows x 80
