@@ -20,6 +20,8 @@ namespace quire::terminal {
 namespace {
 
 constexpr int Columns = 80;
+constexpr int MoveCost = 6;     // bytes of a cursor move, about
+constexpr int ScrollCost = 30;  // bytes of a scroll, about, with its moves
 using platform::Cell;
 
 // A terminfo string, or nullptr when the description lacks it.
@@ -529,7 +531,6 @@ RowCost CostOf(Frame& frame, int row) {
     const Cell* line = frame.cells + row * Columns;
     const int tail = BlankTail(line);
     const bool erasable = ErasesAs(frame, LookFor(frame, line[Columns - 1].attribute));
-    constexpr int MoveCost = 6;                                        // bytes of a cursor move, about
     int runs = 1, changedBefore = tail, changedTail = Columns - tail;  // a row not known: every cell
     if (frame.renderer.shown.rowKnown[row]) {
         // Eight cells a step without a branch a cell: which cells changed is
@@ -575,8 +576,41 @@ void NoteRowsShown(Frame& frame, int first, int last) {
     for (int row = first; row <= last; ++row) frame.shownRows[row] = RowShown(frame, row);
 }
 
+// The longest block of rows that moved by the shift, if it is all that
+// changed but for the rows its scroll brings in and two more (the bars), and
+// its scroll pays whatever the rows cost: counted low, each changed row in it
+// would cost a cursor move and a cell in place, each row brought in a whole
+// row from blank.
+Movement MovementBy(const Frame& frame, int by) {
+    const ShownScreen& shown = frame.renderer.shown;
+    Movement best;
+    int first = -1, changedInBlock = 0, changedInBest = 0;
+    for (int row = std::max(0, -by); row < std::min(frame.rows, frame.rows - by); ++row) {
+        const Cell* from = &shown.cells[(row + by) * Columns];
+        if (!shown.rowKnown[row + by] || !SameCells(from, frame.cells + row * Columns)) {
+            first = -1;
+            continue;
+        }
+        if (first < 0) {
+            first = row;
+            changedInBlock = 0;
+        }
+        changedInBlock += !frame.shownRows[row];
+        const int gain = changedInBlock * (MoveCost + 1) - std::abs(by) * (MoveCost + Columns);
+        if (gain > best.gain) {
+            best = {first, row, by, gain};
+            changedInBest = changedInBlock;
+        }
+    }
+    const auto changed = std::count(frame.shownRows.begin(), frame.shownRows.end(), 0);
+    if (best.gain <= ScrollCost || changed - changedInBest > std::abs(by) + 2) return {};
+    return best;
+}
+
 // The movement of rows that saves the most, if any saves enough to pay for
-// the scroll: the moved rows need not be sent again, the rows a scroll brings
+// the scroll. The last scroll's shift is tried first: a key held down moves
+// the rows alike frame after frame, and a block of them that pays for its
+// scroll in any case needs no search. the moved rows need not be sent again, the rows a scroll brings
 // in are sent from blank. Rows are sorted into kinds of equal cells through a
 // table of the shown rows by hash, so that a row is compared cell by cell
 // once at most; only the shifts by which some changed row moved are tried.
@@ -585,6 +619,10 @@ Movement FindMovement(Frame& frame) {
     const int rows = frame.rows;
     NoteRowsShown(frame, 0, rows - 1);
     if (std::find(frame.shownRows.begin(), frame.shownRows.end(), 0) == frame.shownRows.end()) return {};
+    if (frame.renderer.lastShift != 0) {
+        const Movement repeated = MovementBy(frame, frame.renderer.lastShift);
+        if (repeated.by != 0) return repeated;
+    }
     const size_t mask = std::bit_ceil(static_cast<size_t>(2 * rows)) - 1;
     FrameScratch& scratch = frame.renderer.scratch;
     std::vector<int>& firstWith = scratch.firstWith;  // shown rows by hash
@@ -659,7 +697,6 @@ Movement FindMovement(Frame& frame) {
             if (gain > best.gain) best = {first, row, by, gain};
         }
     }
-    constexpr int ScrollCost = 30;  // bytes of a scroll, about, with its moves
     return best.gain > ScrollCost ? best : Movement{};
 }
 
@@ -929,6 +966,7 @@ void AppendFrame(Renderer& renderer, const Cell* cells, int rows, int cursorColu
             int bottom = std::max(movement.last, movement.last + movement.by);
             SendRowsInCurrentLook(frame, top, bottom);
             if (ScrollLines(frame, top, bottom, movement.by)) {
+                renderer.lastShift = movement.by;
                 // The moved rows show the grid now; those brought in may, blank.
                 std::fill(frame.shownRows.begin() + movement.first,
                           frame.shownRows.begin() + movement.last + 1, 1);

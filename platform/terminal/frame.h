@@ -139,6 +139,7 @@ struct Renderer {
     std::array<Look, 256> looks;  // of each attribute byte with looksColours colours
     int looksColours = -1;        // -1: the table is not made yet
     FrameScratch scratch;
+    int lastShift = 0;  // by how many rows the last scroll moved them; 0: none yet
 };
 
 // Appends to out the bytes that make the terminal show the grid (rows x 80
