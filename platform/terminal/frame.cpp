@@ -608,12 +608,13 @@ Movement MovementBy(const Frame& frame, int by) {
 }
 
 // The movement of rows that saves the most, if any saves enough to pay for
-// the scroll. The last scroll's shift is tried first: a key held down moves
-// the rows alike frame after frame, and a block of them that pays for its
-// scroll in any case needs no search. the moved rows need not be sent again, the rows a scroll brings
-// in are sent from blank. Rows are sorted into kinds of equal cells through a
-// table of the shown rows by hash, so that a row is compared cell by cell
-// once at most; only the shifts by which some changed row moved are tried.
+// the scroll: the moved rows need not be sent again, the rows a scroll brings
+// in are sent from blank. The last scroll's shift is tried first: a key held
+// down moves the rows alike frame after frame, and a block of them that pays
+// for its scroll in any case needs no search. Otherwise rows are sorted into
+// kinds of equal cells through a table of the shown rows by hash, so that a
+// row is compared cell by cell once at most; only the shifts by which some
+// changed row moved are tried.
 Movement FindMovement(Frame& frame) {
     const ShownScreen& shown = frame.renderer.shown;
     const int rows = frame.rows;
