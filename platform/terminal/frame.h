@@ -128,18 +128,20 @@ struct Renderer {
     Capabilities capabilities;
     GlyphTable glyphs;
     ShownScreen shown;
-    std::string out;                                       // the frame's bytes
-    std::string lookScratch;                               // a look change weighed against another
-    int terminalColumns = 80;                              // erasing to the line's end reaches this far
+    std::string out;              // the frame's bytes
+    std::string lookScratch;      // a look change weighed against another
+    int terminalColumns = 80;     // erasing to the line's end reaches this far
+    int lastShift = 0;            // by how many rows the last scroll moved them; 0: none
+    int looksColours = -1;        // -1: the table is not made yet
+    std::array<Look, 256> looks;  // of each attribute byte with looksColours colours
+    FrameScratch scratch;
     std::array<std::string, 16> foregrounds, backgrounds;  // setaf and setab of each colour, once made
     std::array<Expansion, 128> expansions;                 // by a hash of capability and parameters
     // Costs of rows kept from frame to frame: a scroll brings the same pairs
     // of rows again, one row on. By a hash of the pair; emptied with the screen.
+    // Last, as a Down's frame does not look at them: the fields every frame
+    // uses stay on fewer pages.
     std::array<KeptCost, 512> keptCosts;
-    std::array<Look, 256> looks;  // of each attribute byte with looksColours colours
-    int looksColours = -1;        // -1: the table is not made yet
-    FrameScratch scratch;
-    int lastShift = 0;  // by how many rows the last scroll moved them; 0: none yet
 };
 
 // Appends to out the bytes that make the terminal show the grid (rows x 80
