@@ -3,9 +3,10 @@
    pause finds little of the program in the processor's caches and address
    translations; gathered, its code lies in one run of pages rather than
    scattered over the whole text, and a Down's time from its read to its
-   frame's write at 80x25 fell from 27 to 24 microseconds. Only function sections (.text._Z...) are named,
-   so that each module's cold parts (.text.unlikely, .text.startup) stay apart.
-   A module missing here costs nothing but its place. */
+   frame's write at 80x25 fell from 27 to 24 microseconds. Only function
+   sections (.text._Z...) are named, so that each module's cold parts
+   (.text.unlikely, .text.startup) stay apart. A module missing here costs
+   nothing but its place. */
 SECTIONS
 {
   .text.keys :
