@@ -22,6 +22,9 @@ namespace {
 constexpr int Columns = 80;
 constexpr int MoveCost = 6;     // bytes of a cursor move, about
 constexpr int ScrollCost = 30;  // bytes of a scroll, about, with its moves
+// Bytes of cells sent again that no move to the right undercuts: the
+// parameterised moves take four bytes at least.
+constexpr int RewriteWins = 3;
 using platform::Cell;
 
 // A terminfo string, or nullptr when the description lacks it.
@@ -327,7 +330,7 @@ void MoveTo(Frame& frame, int row, int column) {
     const bool sameRow = shown.cursorRow >= 0 && shown.cursorRow == row;
     const int rewrite =
         sameRow && column > from && column - from <= 8 ? RewriteCost(frame, row, from, column) : -1;
-    if (rewrite < 0 || rewrite > 3) {
+    if (rewrite < 0 || rewrite > RewriteWins) {
         if (sameRow && column == 0 && caps.carriageReturn) consider(Expanded(renderer, caps.carriageReturn));
         if (sameRow && column == from - 1 && caps.cursorBack) consider(Expanded(renderer, caps.cursorBack));
         // Never down from the bottom of the scroll region (row + 1 is never
@@ -437,6 +440,43 @@ int BlankTail(const Cell* line) {
     return tail;
 }
 
+// The first column from column on whose cell the terminal is not known to
+// show (80: none): four cells a step while all four are shown.
+int NextChange(const Frame& frame, int row, int column) {
+    const ShownScreen& shown = frame.renderer.shown;
+    if (!shown.rowKnown[row]) return column;
+    const Cell* line = frame.cells + row * Columns;
+    const Cell* shownLine = &shown.cells[row * Columns];
+    while (column + 4 <= Columns && std::memcmp(line + column, shownLine + column, 4 * sizeof(Cell)) == 0)
+        column += 4;
+    while (column < Columns && SameCell(line[column], shownLine[column])) ++column;
+    return column;
+}
+
+// Where the run of changed cells from column ends: at a cell shown already,
+// or where the tail begins when it may be erased at once. A gap of shown
+// cells that the cursor would cross by sending them again (RewriteWins bytes
+// of glyphs at most, in the attribute just drawn in) does not end it: the
+// words of a row brought in by a scroll go out as one piece, the same bytes
+// as word by word, for a fraction of the work.
+int RunEnd(Frame& frame, int row, int column, int tail, bool erasable) {
+    const Cell* line = frame.cells + row * Columns;
+    int end = column + 1;
+    for (;;) {
+        while (end < Columns && !CellShown(frame, row, end) && !(end == tail && erasable)) ++end;
+        if (end == Columns || (end == tail && erasable)) return end;
+        const int next = NextChange(frame, row, end);
+        if (next == Columns || (next >= tail && erasable)) return end;
+        const uint8_t drawnIn = line[end - 1].attribute;
+        int bytes = 0;  // a cell in another attribute counts as too many
+        for (int c = end; c < next && bytes <= RewriteWins; ++c)
+            bytes += line[c].attribute == drawnIn ? frame.renderer.glyphs[line[c].character].size
+                                                  : RewriteWins + 1;
+        if (bytes > RewriteWins) return end;
+        end = next + 1;
+    }
+}
+
 // Brings one row up to the grid: changed cells one after another, and a tail
 // of blanks erased at once when that is shorter.
 void SendRowChanges(Frame& frame, int row) {
@@ -449,11 +489,7 @@ void SendRowChanges(Frame& frame, int row) {
     const bool wider = frame.renderer.terminalColumns != Columns;
     const bool erasable = (wider ? caps.eraseCharacters : caps.clearToLineEnd) &&
                           ErasesAs(frame, LookFor(frame, tailAttribute));
-    for (int column = 0; column < Columns;) {
-        if (CellShown(frame, row, column)) {
-            ++column;
-            continue;
-        }
+    for (int column = NextChange(frame, row, 0); column < Columns; column = NextChange(frame, row, column)) {
         if (column >= tail && erasable) {
             int changed = 0;
             for (int c = column; c < Columns; ++c) changed += !CellShown(frame, row, c);
@@ -470,10 +506,7 @@ void SendRowChanges(Frame& frame, int row) {
                 return;
             }
         }
-        // The run of changed cells from here; it stops where the tail begins,
-        // which may be erased at once.
-        int end = column + 1;
-        while (end < Columns && !CellShown(frame, row, end) && !(end == tail && erasable)) ++end;
+        const int end = RunEnd(frame, row, column, tail, erasable);
         const bool lastCell = row == frame.rows - 1 && end == Columns;
         const int sent = lastCell ? end - 1 : end;  // the bottom-right cell goes its own way
         if (sent > column) {
@@ -938,8 +971,7 @@ void SendRowsInCurrentLook(Frame& frame, int top, int bottom) {
     if (!shown.lookKnown) return;
     for (int row = 0; row < frame.rows; ++row) {
         if ((row >= top && row <= bottom) || frame.shownRows[row]) continue;
-        int column = 0;
-        while (column < Columns && CellShown(frame, row, column)) ++column;
+        const int column = NextChange(frame, row, 0);
         if (column < Columns && LookIsCurrent(frame, GridCell(frame, row, column).attribute)) {
             SendRow(frame, row);
             frame.shownRows[row] = 1;
