@@ -250,7 +250,7 @@ void StartUp() {
 // each; a key foreseen takes the state its command left instead.
 void CommandLoop() {
     bool quit = false;
-    bool extended = false;  // the command may read keys of its own
+    bool extended = false;  // the key's, kept: its command may read keys of its own
     const auto foresee = [&extended] { ForeseeWhilePaused(extended, Viewer.CommandKey); };
     while (!quit) {
         Viewer.CommandKey = UpperCaseKey(ReadKeyRedrawing(ShowPageAndBars, foresee));
