@@ -5,7 +5,6 @@
 // everything at the size the terminal has then.
 #include "launcher/program_lines.h"
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -137,7 +136,7 @@ void TakeDisplayBack() {
     std::string error;
     if (!platform::OpenDisplay(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        platform::EndProgram(128 + SIGHUP);
+        platform::EndProgram(platform::HangUpExit);
     }
     SetUpDisplay();
 }

@@ -1,5 +1,6 @@
-// The manuscript areas inside the executable: one array in the ELF section
-// .quire.manuscript that quire-bind overwrites in a copy of the viewer. Unbound,
+// The manuscript areas inside the executable: one array in a section of its
+// own (.quire.manuscript in ELF, .quire in PE, as the build names it) that
+// quire-bind overwrites in a copy of the viewer. Unbound,
 // it holds the smallest valid manuscript: one empty line in the first chunk.
 #include "manuscript/areas.h"
 
@@ -43,7 +44,7 @@ static_assert([] {
 
 // Not const: its bytes are whatever the binder wrote into this copy of the
 // program, so no read of them may be folded at compile time.
-__attribute__((section(".quire.manuscript"), used)) unsigned char QuireManuscript[AreasSize] = {
+__attribute__((section(QUIRE_MANUSCRIPT_SECTION), used)) unsigned char QuireManuscript[AreasSize] = {
     QUIRE_SMALLEST_AREAS};
 
 }  // namespace quire

@@ -62,17 +62,18 @@ struct PackReport {
 bool PackAreas(const ManuscriptContent& content, std::vector<uint8_t>& areas, PackReport& report,
                std::string& error);
 
-// Writes the areas over the .quire.manuscript section of an executable's bytes
+// Writes the areas over the manuscript section (.quire.manuscript in ELF,
+// .quire in PE, chosen by the file's magic) of an executable's bytes
 // (name names it in messages); false when it has no such section.
 bool WriteAreasIntoImage(std::span<uint8_t> executable, std::span<const uint8_t> areas,
                          const std::string& name, std::string& error);
 
-// Copies the areas out of the .quire.manuscript section of an executable's bytes.
+// Copies the areas out of the manuscript section of an executable's bytes.
 bool ReadAreasFromImage(std::span<const uint8_t> executable, const std::string& name,
                         std::vector<uint8_t>& areas, std::string& error);
 
 // Copies the viewer executable to outputPath with the areas written over its
-// .quire.manuscript section. The copy goes to a temporary file that is renamed
+// manuscript section. The copy goes to a temporary file that is renamed
 // at the end, and keeps the viewer's run bits.
 bool BindIntoExecutable(const std::string& viewerPath, const std::string& outputPath,
                         std::span<const uint8_t> areas, std::string& error);

@@ -1,10 +1,8 @@
 // The code page 437 glyph of every byte, as Unicode: the only way a byte of a
 // manuscript, help file or typed name reaches the terminal. Also the way back
-// from a typed character, and the UTF-8 bytes that carry a glyph.
+// from a typed character, and the UTF-8 bytes that carry a glyph. The
+// locale's side is in locale.cpp (on Windows, platform/windows/locale.cpp).
 #include "platform/cp437.h"
-
-#include <cctype>
-#include <cstdlib>
 
 namespace quire::platform {
 
@@ -71,44 +69,6 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
         out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
         out += static_cast<char>(0x80 | (codePoint & 0x3F));
     }
-}
-
-// Read from the locale's name as setlocale would choose it, without loading
-// the locale: whether its character set is UTF-8 is all the viewer asks of
-// it, and loading it costs every start a file of 350 KB mapped and read and
-// the converters' cache. The character set is the name's part after the dot
-// (before any @modifier), compared as glibc does: case and punctuation aside.
-bool LocaleIsUtf8() {
-    std::string_view name;
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            name = value;
-            break;
-        }
-    }
-    const size_t dot = name.find('.');
-    if (dot == std::string_view::npos) return false;
-    std::string characterSet;
-    for (unsigned char c : name.substr(dot + 1, name.find('@', dot) - dot - 1))
-        if (std::isalnum(c)) characterSet += static_cast<char>(std::tolower(c));
-    return characterSet == "utf8";
-}
-
-// In a UTF-8 locale the bytes 80h-FFh become their glyphs' UTF-8, so that a
-// name written as "café" in the manuscript names the file café; ASCII and the
-// bytes of any other locale stay as they are.
-std::string LocaleFromCp437(std::string_view text) {
-    if (!LocaleIsUtf8()) return std::string(text);
-    std::string out;
-    for (unsigned char byte : text) {
-        if (byte < 0x80) {
-            out += static_cast<char>(byte);
-        } else {
-            AppendUtf8(out, Cp437Glyphs[byte]);
-        }
-    }
-    return out;
 }
 
 }  // namespace quire::platform

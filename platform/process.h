@@ -14,6 +14,9 @@ void WriteConsoleLine(std::string_view text);
 // The exit code of the run-time's stop when memory runs out.
 inline constexpr int OutOfMemoryExit = 203;
 
+// The exit code of a terminal or console that is gone, as after SIGHUP.
+inline constexpr int HangUpExit = 129;
+
 // Ends the program: the display is given back if it is still open.
 [[noreturn]] void EndProgram(int exitCode);
 

@@ -3,6 +3,7 @@
 // whole or not at all never leaves its temporary behind.
 #pragma once
 #include <signal.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
