@@ -47,6 +47,18 @@ uint8_t ExtendedCode(const ConsoleKey& key) {
     return scan == 0x4A || scan == 0x4E ? 0 : scan;         // the keypad's minus and plus are characters
 }
 
+// The character of a key the PC gives one for, when the console gives the key
+// without it (wine gives Esc so): Esc, Backspace, Tab, Enter; 0 for others.
+uint8_t CharacterOfKey(uint8_t scanCode) {
+    switch (scanCode) {
+        case 0x01: return keys::Esc;
+        case 0x0E: return keys::Backspace;
+        case 0x0F: return keys::Tab;
+        case 0x1C: return keys::Enter;
+        default: return 0;
+    }
+}
+
 }  // namespace
 
 // Alt with a character is the key's scan code (Alt-C 2Eh), unless Ctrl is held
@@ -61,6 +73,10 @@ std::optional<platform::KeyEvent> DecodeConsoleKey(const ConsoleKey& key, bool& 
             return std::nullopt;
         }
         return platform::KeyEvent{static_cast<uint8_t>(code), false};
+    }
+    if (const uint8_t character = CharacterOfKey(key.scanCode); character != 0) {
+        if (character == keys::Tab && key.shift) return platform::KeyEvent{keys::ShiftTab, true};
+        return platform::KeyEvent{character, false};
     }
     const uint8_t code = ExtendedCode(key);
     if (code == 0) return std::nullopt;

@@ -77,6 +77,14 @@ std::vector<char*> ArgumentVector(const std::string& program, const std::vector<
         if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(126);
         close(file);
     }
+    if (!options.prefix.empty()) {
+        std::vector<std::string> arguments(options.prefix.begin() + 1, options.prefix.end());
+        arguments.push_back(program);
+        arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+        std::vector<char*> argv = ArgumentVector(options.prefix.front(), arguments);
+        execvp(options.prefix.front().c_str(), argv.data());  // PATH is unset: the system's own places
+        _exit(127);
+    }
     std::vector<char*> argv = ArgumentVector(program, options.arguments);
     execv(program.c_str(), argv.data());
     _exit(127);
@@ -426,14 +434,18 @@ bool SameCell(const ScreenCell& a, const ScreenCell& b) {
 
 }  // namespace
 
-std::string ScreenDifference(const Session& expected, const Session& shown) {
+std::string ScreenDifference(const Session& expected, const Session& shown, bool throughWine) {
     if (expected.Rows() != shown.Rows() || expected.Columns() != shown.Columns())
         return "size " + std::to_string(expected.Columns()) + "x" + std::to_string(expected.Rows()) +
                " against " + std::to_string(shown.Columns()) + "x" + std::to_string(shown.Rows()) + "\n";
     std::string differences;
     for (int row = 1; row <= expected.Rows(); ++row) {
         for (int column = 1; column <= expected.Columns(); ++column) {
-            const ScreenCell want = expected.Cell(column, row), have = shown.Cell(column, row);
+            ScreenCell want = expected.Cell(column, row), have = shown.Cell(column, row);
+            if (throughWine) {
+                if (have.fore == -1) have.fore = Ansi(7);
+                if (have.back == -1 || have.back == Ansi(0)) have.back = want.back;
+            }
             if (SameCell(want, have)) continue;
             differences += "row " + std::to_string(row) + " column " + std::to_string(column) +
                            ": expected " + CellText(want) + ", shown " + CellText(have) + "\n";

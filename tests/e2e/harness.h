@@ -36,6 +36,9 @@ std::string QuirePath();
 
 struct Options {
     std::string program;  // empty: QuirePath()
+    // A command the program runs under, program and arguments behind it
+    // ({"wine"} for quire.exe), found in /bin and /usr/bin.
+    std::vector<std::string> prefix;
     std::vector<std::string> arguments;
     int rows = 25;
     int columns = 80;
@@ -153,8 +156,13 @@ std::string Padded(std::string_view text);
 
 // Empty when both sessions show the same screen: size, every cell's glyph,
 // colours and video attributes, and the cursor (its place only while shown).
-// Otherwise the differences, for a failure message.
-std::string ScreenDifference(const Session& expected, const Session& shown);
+// Otherwise the differences, for a failure message. throughWine takes the
+// shown screen as wine 8 draws a console on a terminal: the default colours
+// stand for light grey on black, and a background may be lost (wine resets
+// every attribute for light grey text and then believes the background still
+// set), so a black or default background shown counts as the one expected;
+// glyphs, foregrounds, other backgrounds and the cursor are held exactly.
+std::string ScreenDifference(const Session& expected, const Session& shown, bool throughWine = false);
 
 // True when the bottom row shows the viewer's key hints.
 bool ShowsKeyHints(const Session& s);
