@@ -5,11 +5,14 @@
 // a PRINTER file, a program line, quitting and the idle wait are looked at on
 // their own. Printing through the spooler needs a real Windows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -146,6 +149,189 @@ TEST(WineEndToEnd, EveryScreenIsTheLinuxViewersCellByCell) {
             << c.name << ":\n"
             << e2e::ScreenDifference(linux, windows, true) << windows.ScreenText();
     }
+}
+
+// The viewer on TwoLines in its own directory under wine, waiting for keys.
+struct ExeSession {
+    explicit ExeSession(std::vector<std::pair<std::string, std::string>> environment = {})
+        : viewer(TwoLines()), quire([&] {
+              e2e::Options options = viewer.Options();
+              options.environment.insert(options.environment.end(), environment.begin(), environment.end());
+              return options;
+          }()) {
+        EXPECT_TRUE(quire.WaitFor(ShowsKeyHints, WineStartMs)) << quire.ScreenText();
+    }
+    std::string Path(const std::string& name) const { return viewer.directory / name; }
+
+    BoundExe viewer;
+    e2e::Session quire;
+};
+
+// The names in a directory, sorted, one a line.
+std::string Listing(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::string listing;
+    for (const std::string& name : names) listing += name + "\n";
+    return listing;
+}
+
+TEST(WineEndToEnd, SendToFileAsksBeforeOverwritingAndEscKeepsTheEarlierFile) {
+    const std::string text = "\r\n\r\nFirst <bold> line\r\nsecond\r\n";
+    ExeSession s;
+    auto sendTo = [&](std::string_view name) {
+        Answer(s.quire, "t", "<W>hole manuscript");
+        Answer(s.quire, "w", "Filename to send to:");
+        s.quire.Send(name);
+        s.quire.Send("\r");
+    };
+    sendTo("saved.txt");
+    ASSERT_TRUE(s.quire.WaitFor(ShowsKeyHints, 10000)) << s.quire.ScreenText();
+    EXPECT_EQ(test::FileBytes(s.Path("saved.txt")), text);
+
+    struct Case {
+        const char* answer;
+        bool overwritten;
+    };
+    for (const Case& c : {Case{"\x1b", false}, Case{"n", false}, Case{"y", true}}) {
+        test::PutFile(s.Path("saved.txt"), "earlier");
+        sendTo("saved.txt");
+        ASSERT_TRUE(s.quire.WaitForText("File already exists, Overwrite? (Y/N) Y", 10000)) << s.quire.ScreenText();
+        s.quire.Send(c.answer);
+        ASSERT_TRUE(s.quire.WaitFor(ShowsKeyHints, 10000)) << c.answer << "\n" << s.quire.ScreenText();
+        EXPECT_EQ(test::FileBytes(s.Path("saved.txt")), c.overwritten ? text : "earlier") << c.answer;
+        EXPECT_EQ(Listing(s.viewer.directory.path), "bound.exe\nsaved.txt\n") << "no temporary stays";
+    }
+}
+
+// The print questions answered with their defaults, the whole manuscript chosen.
+void PrintWithDefaults(e2e::Session& quire) {
+    Answer(quire, "p", "<H>ewlett Packard");
+    Answer(quire, "\r", "<W>hole manuscript");
+    Answer(quire, "w", "Printing page length:");
+    Answer(quire, "\r", "Pause after each page");
+    Answer(quire, "\r", "Use alternative line drawing");
+    quire.Send("\r");
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints, 10000)) << quire.ScreenText();
+}
+
+// Printing through the spooler (OpenPrinterW, a RAW job) needs a printer that
+// wine's prefix has not got: only a real Windows shows it. A PRINTER path
+// takes the same bytes as the Linux viewer's printer path, appended.
+TEST(WineEndToEnd, APrinterPathGetsTheLinuxViewersBytesAppended) {
+    e2e::BoundViewer linuxViewer(TwoLines());
+    const std::string linuxPrinter = linuxViewer.directory / "printer.prn";
+    test::PutFile(linuxPrinter, "before\f");
+    e2e::Options options = linuxViewer.Options();
+    options.environment.push_back({"PRINTER", linuxPrinter});
+    {
+        e2e::Session linux(options);
+        ASSERT_TRUE(linux.WaitFor(ShowsKeyHints)) << linux.ScreenText();
+        PrintWithDefaults(linux);
+    }
+    test::ScratchDirectory spool;
+    const std::string printer = spool / "printer.prn";
+    test::PutFile(printer, "before\f");
+    ExeSession s({{"PRINTER", WindowsPath(printer)}});
+    PrintWithDefaults(s.quire);
+    EXPECT_EQ(test::FileBytes(printer), test::FileBytes(linuxPrinter));
+    EXPECT_GT(test::FileBytes(printer).size(), std::string("before\f").size());
+}
+
+TEST(WineEndToEnd, AProgramLineRunsAConsoleProgramAndTheViewerComesBack) {
+    const std::vector<uint8_t> areas =
+        test::BuildAreas(test::TextManuscript({"Before", "[X:CHILD one \"two three\"]Press X to run it", "After it"}));
+    BoundExe viewer(areas);
+    fs::create_directory(viewer.directory / "bin");
+    fs::copy_file(test::BuildDirectory() + "/wine-child/child.exe", viewer.directory / "bin/child.exe");
+    e2e::Options options = viewer.Options();
+    options.environment.push_back({"WINEPATH", WindowsPath(viewer.directory / "bin")});
+    e2e::Session quire(options);
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints, WineStartMs)) << quire.ScreenText();
+    const std::string before = quire.ScreenText();
+
+    quire.Type('x');
+    ASSERT_TRUE(quire.WaitFor(
+        [](const e2e::Session& s) {
+            return s.RowText(s.Rows() - 1).find("Press any key to return to text viewer") == 21;
+        },
+        10000))
+        << quire.ScreenText();
+    EXPECT_TRUE(quire.Contains("Executing CHILD")) << quire.ScreenText();
+    EXPECT_TRUE(quire.Contains("child ran")) << quire.ScreenText();
+    EXPECT_EQ(quire.Cell(22, 24).fore, e2e::Ansi(14));
+    EXPECT_EQ(test::FileBytes(viewer.directory / "child.ran"), "one\ntwo three\n");
+
+    quire.Type('k');
+    ASSERT_TRUE(quire.WaitFor([&](const e2e::Session& s) { return s.ScreenText() == before; }, 10000))
+        << quire.ScreenText();
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(10000), 0);
+}
+
+// Wine's console on a terminal does not draw the reader's screen buffer again
+// when it becomes active, nor does it pass a change of the terminal's size
+// on: that the reader's screen comes back, and a resize, only a real Windows
+// shows. What wine shows is the console's modes given back: after the
+// viewer, cmd reads a line with its echo and line editing.
+TEST(WineEndToEnd, QAndEscYEndTheViewerWithTheConsolesModesAsFound) {
+    struct Case {
+        const char* name;
+        Step keys;
+    };
+    const Case cases[] = {
+        {"Q", [](e2e::Session& s) { s.Type('q'); }},
+        {"Esc Y", [](e2e::Session& s) {
+             s.Press(VTERM_KEY_ESCAPE);
+             ASSERT_TRUE(s.WaitForText("  Quit? (Y/N) Y  ", 10000)) << s.ScreenText();
+             s.Type('y');
+         }},
+    };
+    for (const Case& c : cases) {
+        BoundExe viewer(TwoLines());
+        e2e::Options options = viewer.Options();
+        options.program = "cmd";
+        options.arguments = {"/v:on", "/c", "bound.exe & echo ended !errorlevel! & set /p line=Line? & echo got !line!"};
+        e2e::Session s(options);
+        ASSERT_TRUE(s.WaitFor(ShowsKeyHints, WineStartMs)) << s.ScreenText();
+        c.keys(s);
+        ASSERT_TRUE(s.WaitForText("Line?", 10000)) << c.name << "\n" << s.ScreenText();
+        EXPECT_TRUE(s.Contains("ended 0")) << c.name << "\n" << s.ScreenText();
+        s.Send("two words\r");
+        EXPECT_TRUE(s.WaitForText("got two words", 10000)) << c.name << ": read as one line\n" << s.ScreenText();
+        EXPECT_TRUE(s.Contains("Line? two words")) << c.name << ": echoed\n" << s.ScreenText();
+        EXPECT_EQ(s.WaitForExit(10000), 0) << c.name;
+    }
+}
+
+// The processor time a process has used, in clock ticks (user and system).
+long ProcessTicks(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long user = 0, system = 0;
+    for (int n = 3; fields >> field; ++n) {
+        if (n == 14) user = std::stol(field);
+        if (n == 15) {
+            system = std::stol(field);
+            break;
+        }
+    }
+    return user + system;
+}
+
+// A viewer waiting for a key under wine uses no processor time: quire.exe's
+// own process over 3 s (wine's console process, which reads the terminal for
+// it, is no part of the viewer).
+TEST(WineEndToEnd, AWaitingViewerUsesNoProcessorTime) {
+    ExeSession s;
+    const long before = ProcessTicks(s.quire.Pid());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long used = ProcessTicks(s.quire.Pid()) - before;
+    std::cout << "quire.exe under wine, 3 s waiting: " << used << " ticks\n";
+    EXPECT_LE(used, 2) << "ticks of " << sysconf(_SC_CLK_TCK) << " a second";
 }
 
 }  // namespace
