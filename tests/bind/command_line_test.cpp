@@ -67,6 +67,20 @@ TEST(BindCommandLine, BindsIntoACopyOfTheViewerThatKeepsItsRunBits) {
     EXPECT_EQ(ReadFile(dir / "dumped.txt"), SmallSource);
 }
 
+TEST(BindCommandLine, BindsIntoTheWindowsViewerAndDumpsItBack) {
+    ScratchDirectory dir;
+    WriteFile(dir / "small.txt", SmallSource);
+    const std::string viewer = BuildDirectory() + "/viewers/quire-windows-x86_64.exe";
+    if (!std::filesystem::exists(viewer)) GTEST_SKIP() << "built without the Windows viewer (QUIRE_WINDOWS off)";
+    const BinderRun run = RunBinder({dir / "small.txt", "--viewer", viewer, "-o", dir / "x.exe"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const BinderRun dump = RunBinder({"--dump", dir / "x.exe"});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(dump.out, SmallSource);
+    EXPECT_EQ(ReadFile(dir / "x.exe").substr(0, 2), "MZ");
+    EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"small.txt", "x.exe"})) << "no temporary files";
+}
+
 TEST(BindCommandLine, AnAreasFileIsBoundUnchanged) {
     encode::ManuscriptContent content = TextManuscript({"one", "two"});
     content.title = "From elsewhere";

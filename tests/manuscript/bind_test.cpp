@@ -156,6 +156,71 @@ TEST_F(Bind, RefusalsLeaveNothingBehind) {
     }
 }
 
+// The Windows viewer of this build (quire.exe before binding).
+std::string WindowsViewerPath() { return BuildDirectory() + "/viewers/quire-windows-x86_64.exe"; }
+
+// Changes the .quire section's entry in a copy of the Windows viewer: its size
+// in memory and in the file, and when renamed the last letter of its name.
+void PatchPeSection(std::vector<uint8_t>& bytes, uint32_t virtualSize, uint32_t rawSize, bool renamed = false) {
+    uint32_t header = 0;
+    uint16_t sections = 0, optionalSize = 0;
+    std::memcpy(&header, bytes.data() + 0x3C, sizeof header);
+    std::memcpy(&sections, bytes.data() + header + 6, sizeof sections);
+    std::memcpy(&optionalSize, bytes.data() + header + 20, sizeof optionalSize);
+    for (uint16_t i = 0; i < sections; ++i) {
+        uint8_t* entry = bytes.data() + header + 24 + optionalSize + i * 40;
+        if (std::memcmp(entry, ".quire\0\0", 8) != 0) continue;
+        if (renamed) entry[5] = 'X';
+        std::memcpy(entry + 8, &virtualSize, sizeof virtualSize);
+        std::memcpy(entry + 16, &rawSize, sizeof rawSize);
+        return;
+    }
+    FAIL() << "no .quire section to patch";
+}
+
+TEST_F(Bind, APeViewerBindsInItsSectionAndOneWithoutItIsRefused) {
+    if (!fs::exists(WindowsViewerPath())) GTEST_SKIP() << "built without the Windows viewer (QUIRE_WINDOWS off)";
+    const std::vector<uint8_t> viewer = FileBytes(WindowsViewerPath());
+    std::string error;
+    ASSERT_TRUE(encode::BindIntoExecutable(WindowsViewerPath(), dir / "bound.exe", areas, error)) << error;
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(encode::ReadAreasFromExecutable(dir / "bound.exe", back, error)) << error;
+    EXPECT_EQ(back, areas);
+    const std::vector<uint8_t> bound = FileBytes(dir / "bound.exe");
+    ASSERT_EQ(bound.size(), viewer.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < bound.size(); ++i) changed += bound[i] != viewer[i];
+    EXPECT_GT(changed, 0u);
+    EXPECT_LE(changed, AreasSize) << "only the manuscript section changes";
+    fs::remove(dir / "bound.exe");
+
+    const uint32_t raw = (AreasSize + 511) / 512 * 512;  // the file's alignment, as the linker rounds it
+    std::vector<uint8_t> wrongSize = viewer, shortInFile = viewer, unnamed = viewer;
+    PatchPeSection(wrongSize, AreasSize + 1, raw);
+    PatchPeSection(shortInFile, AreasSize, AreasSize - 1);
+    PatchPeSection(unnamed, AreasSize, raw, true);
+    struct Refusal {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string message;
+    };
+    const Refusal cases[] = {
+        {"wrong-size.exe", wrongSize, "section .quire is not of 165984 bytes (165985 bytes, 166400 in the file)"},
+        {"short.exe", shortInFile, "section .quire is not of 165984 bytes (165984 bytes, 165983 in the file)"},
+        {"unnamed.exe", unnamed, "has no section .quire (not a quire viewer)"},
+        {"no-pe.exe", {'M', 'Z', 0, 0}, "is not a PE executable"},
+    };
+    for (const Refusal& c : cases) {
+        WriteBytes(dir / c.name, c.bytes);
+        EXPECT_FALSE(encode::BindIntoExecutable(dir / c.name, dir / "output.exe", areas, error)) << c.name;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+        EXPECT_FALSE(encode::ReadAreasFromExecutable(dir / c.name, back, error)) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "output.exe")) << c.name;
+        fs::remove(dir / c.name);
+        EXPECT_TRUE(Files().empty()) << c.name << ": no temporary file left";
+    }
+}
+
 TEST_F(Bind, FailedWriteRemovesTheTemporaryFile) {
     // A directory in place of the output: the rename fails after the copy is written.
     fs::create_directory(dir / "taken");
