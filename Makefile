@@ -1,7 +1,9 @@
 # Set-up, build, run and test on Debian 12. Missing Debian packages are
 # installed first (apt-get, through sudo when not root).
+# quire.exe is cross-built with mingw-w64 and tested under wine.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64
 PACKAGES := g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev libbenchmark-dev netbase man-db less \
-            libcups2-dev cups-daemon
+            libcups2-dev cups-daemon $(WINDOWS_PACKAGES)
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The race against less needs less itself and man to render its man page.
 BENCH_PACKAGES := less man-db

@@ -12,7 +12,7 @@ function(quire_windows_viewer name toolchain)
     BINARY_DIR ${CMAKE_BINARY_DIR}/cross-${name}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/${toolchain}
                -DCMAKE_BUILD_TYPE=Release -DQUIRE_TESTS=OFF
-    INSTALL_COMMAND ${CMAKE_COMMAND} -E copy <BINARY_DIR>/quire-unbound.exe ${viewer}
+    INSTALL_COMMAND ${CMAKE_COMMAND} -E copy_if_different <BINARY_DIR>/quire-unbound.exe ${viewer}
     BUILD_BYPRODUCTS ${viewer}
     # The inner build follows the sources itself; asking it costs a second.
     BUILD_ALWAYS ON)
