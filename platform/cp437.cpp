@@ -52,6 +52,19 @@ int Cp437FromUnicode(char32_t glyph) {
     return -1;
 }
 
+// A byte below 80h is its own UTF-8.
+std::string Utf8FromCp437(std::string_view text) {
+    std::string out;
+    for (unsigned char byte : text) {
+        if (byte < 0x80) {
+            out += static_cast<char>(byte);
+        } else {
+            AppendUtf8(out, Cp437Glyphs[byte]);
+        }
+    }
+    return out;
+}
+
 // Appends a code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t codePoint) {
     if (codePoint < 0x80) {

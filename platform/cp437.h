@@ -12,6 +12,10 @@ extern const std::array<char32_t, 256> Cp437Glyphs;
 // The byte whose glyph this is, or -1 when code page 437 has no such glyph.
 int Cp437FromUnicode(char32_t glyph);
 
+// ASCII (control bytes among it) as it is, the bytes 80h-FFh as the UTF-8 of
+// their glyphs: text and names for a system that takes UTF-8.
+std::string Utf8FromCp437(std::string_view text);
+
 // Appends a code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t codePoint);
 

@@ -35,15 +35,7 @@ bool LocaleIsUtf8() {
 // bytes of any other locale stay as they are.
 std::string LocaleFromCp437(std::string_view text) {
     if (!LocaleIsUtf8()) return std::string(text);
-    std::string out;
-    for (unsigned char byte : text) {
-        if (byte < 0x80) {
-            out += static_cast<char>(byte);
-        } else {
-            AppendUtf8(out, Cp437Glyphs[byte]);
-        }
-    }
-    return out;
+    return Utf8FromCp437(text);
 }
 
 }  // namespace quire::platform

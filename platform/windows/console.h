@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quire::console {
 
@@ -44,5 +45,8 @@ void RestoreConsoleNow();
 // and back.
 std::wstring Wide(std::string_view text);
 std::string Narrow(std::wstring_view text);
+
+// The entries of a list separated by ";" (PATH, PATHEXT), empty ones left out.
+std::vector<std::string> ListEntries(std::string_view list);
 
 }  // namespace quire::console

@@ -51,13 +51,8 @@ std::string FullPath(const std::string& path) {
 // The current folder, each folder of PATH, and the folder of quire.exe.
 std::vector<std::string> HelpFilePlaces() {
     std::vector<std::string> places{"."};
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path ? path : "";
-    while (!rest.empty()) {
-        const size_t semicolon = rest.find(';');
-        if (semicolon != 0) places.emplace_back(rest.substr(0, semicolon));
-        rest = semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
-    }
+    const wchar_t* path = _wgetenv(L"PATH");
+    for (std::string& folder : console::ListEntries(path ? console::Narrow(path) : "")) places.push_back(std::move(folder));
     if (std::string program = ProgramFolder(); !program.empty()) places.push_back(program);
     return places;
 }

@@ -8,17 +8,7 @@ namespace quire::platform {
 // Glyphs reach the console as UTF-16 whatever the environment says.
 bool LocaleIsUtf8() { return true; }
 
-// ASCII as it is, the bytes 80h-FFh as their glyphs.
-std::string LocaleFromCp437(std::string_view text) {
-    std::string out;
-    for (unsigned char byte : text) {
-        if (byte < 0x80) {
-            out += static_cast<char>(byte);
-        } else {
-            AppendUtf8(out, Cp437Glyphs[byte]);
-        }
-    }
-    return out;
-}
+// The glyphs' UTF-8, which the backend's files make UTF-16 of.
+std::string LocaleFromCp437(std::string_view text) { return Utf8FromCp437(text); }
 
 }  // namespace quire::platform

@@ -141,14 +141,7 @@ bool CreateOutputFile(OutputFile& file, const std::string& path) {
 // The bytes 80h-FFh become their glyphs' UTF-8 on the way into the buffer;
 // each full buffer is written out.
 bool WriteOutput(OutputFile& file, std::string_view bytes) {
-    std::string text;
-    for (unsigned char byte : bytes) {
-        if (byte < 0x80) {
-            text += static_cast<char>(byte);
-        } else {
-            AppendUtf8(text, Cp437Glyphs[byte]);
-        }
-    }
+    const std::string text = Utf8FromCp437(bytes);
     std::string_view rest = text;
     while (!file.failed && !rest.empty()) {
         const size_t room = OutputBufferSize - file.buffer.size();

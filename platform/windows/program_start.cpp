@@ -36,17 +36,6 @@ int ProgramAt(const std::string& path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ENOENT : 0;
 }
 
-// The entries of a list separated by ";", empty ones left out.
-std::vector<std::string> ListEntries(std::string_view list) {
-    std::vector<std::string> entries;
-    while (!list.empty()) {
-        const size_t semicolon = list.find(';');
-        if (semicolon != 0) entries.emplace_back(list.substr(0, semicolon));
-        list = semicolon == std::string_view::npos ? std::string_view{} : list.substr(semicolon + 1);
-    }
-    return entries;
-}
-
 // The variable's value in UTF-8, empty when it is not set.
 std::string Variable(const wchar_t* name) {
     const wchar_t* value = _wgetenv(name);
@@ -59,7 +48,7 @@ std::vector<std::string> Candidates(const std::string& name) {
     std::vector<std::string> candidates{name};
     std::string extensions = Variable(L"PATHEXT");
     if (extensions.empty()) extensions = ".COM;.EXE;.BAT;.CMD";
-    for (const std::string& extension : ListEntries(extensions)) candidates.push_back(name + extension);
+    for (const std::string& extension : console::ListEntries(extensions)) candidates.push_back(name + extension);
     return candidates;
 }
 
@@ -109,7 +98,7 @@ FoundProgram FindProgram(const std::string& name) {
     if (name.empty()) return {{}, ENOENT};
     if (name.find_first_of("\\/:") != std::string::npos) return FindIn({}, name);
     int error = ENOENT;
-    for (const std::string& folder : ListEntries(Variable(L"PATH"))) {
+    for (const std::string& folder : console::ListEntries(Variable(L"PATH"))) {
         FoundProgram found = FindIn(folder, name);
         if (found.error == 0) return found;
         if (found.error == EACCES) error = EACCES;
@@ -144,3 +133,18 @@ int RunProgram(const std::string& path, const std::vector<std::string>& argument
 }
 
 }  // namespace quire::platform
+
+namespace quire::console {
+
+// The entries of a list separated by ";", empty ones left out.
+std::vector<std::string> ListEntries(std::string_view list) {
+    std::vector<std::string> entries;
+    while (!list.empty()) {
+        const size_t semicolon = list.find(';');
+        if (semicolon != 0) entries.emplace_back(list.substr(0, semicolon));
+        list = semicolon == std::string_view::npos ? std::string_view{} : list.substr(semicolon + 1);
+    }
+    return entries;
+}
+
+}  // namespace quire::console
