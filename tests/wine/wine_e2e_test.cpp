@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -270,6 +271,33 @@ TEST(WineEndToEnd, AProgramLineRunsAConsoleProgramAndTheViewerComesBack) {
     EXPECT_EQ(quire.WaitForExit(10000), 0);
 }
 
+TEST(WineEndToEnd, AProgramNotFoundOrNotAProgramIsToldAndTheCurrentFolderIsNotLookedIn) {
+    struct Case {
+        const char* line;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"[X:NOSUCH]Run it", "NOSUCH not found.  Press any key."},
+        {"[X:HERE]Run it", "HERE not found.  Press any key."},
+        {"[X:BROKEN]Run it", "Cannot execute BROKEN"},
+    };
+    for (const Case& c : cases) {
+        BoundExe viewer(test::BuildAreas(test::TextManuscript({c.line})));
+        fs::create_directory(viewer.directory / "bin");
+        fs::copy_file(test::BuildDirectory() + "/wine-child/child.exe", viewer.directory / "here.exe");
+        test::PutFile(viewer.directory / "bin/broken.exe", "not a program\r\n");
+        e2e::Options options = viewer.Options();
+        options.environment.push_back({"WINEPATH", WindowsPath(viewer.directory / "bin")});
+        e2e::Session quire(options);
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints, WineStartMs)) << quire.ScreenText();
+        quire.Type('x');
+        EXPECT_TRUE(quire.WaitForText(c.text, 10000)) << c.line << "\n" << quire.ScreenText();
+        quire.Type('k');
+        EXPECT_TRUE(quire.WaitFor(ShowsKeyHints, 10000)) << c.line << "\n" << quire.ScreenText();
+        EXPECT_FALSE(fs::exists(viewer.directory / "child.ran")) << c.line;
+    }
+}
+
 // Wine's console on a terminal does not draw the reader's screen buffer again
 // when it becomes active, nor does it pass a change of the terminal's size
 // on: that the reader's screen comes back, and a resize, only a real Windows
@@ -303,6 +331,29 @@ TEST(WineEndToEnd, QAndEscYEndTheViewerWithTheConsolesModesAsFound) {
         EXPECT_TRUE(s.Contains("Line? two words")) << c.name << ": echoed\n" << s.ScreenText();
         EXPECT_EQ(s.WaitForExit(10000), 0) << c.name;
     }
+}
+
+// quire.exe is linked statically: the DLLs it imports are the system's own.
+TEST(WineEndToEnd, QuireExeNeedsNoDllButTheSystems) {
+    const std::string command = "x86_64-w64-mingw32-objdump -p '" + test::BuildDirectory() + "/quire.exe'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0);
+    const std::vector<std::string> system = {"KERNEL32.dll", "msvcrt.dll", "WINSPOOL.DRV", "USER32.dll",
+                                             "ADVAPI32.dll"};
+    std::istringstream lines(output);
+    int imported = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("DLL Name: ");
+        if (at == std::string::npos) continue;
+        const std::string name = line.substr(at + 10);
+        ++imported;
+        EXPECT_NE(std::find(system.begin(), system.end(), name), system.end()) << name;
+    }
+    EXPECT_GT(imported, 0) << output;
 }
 
 // The processor time a process has used, in clock ticks (user and system).
