@@ -151,9 +151,10 @@ bool OpenDisplay(std::string& error) {
             error = "quire: cannot make a screen buffer on the console";
             return false;
         }
-        console::InstallControlHandler();
     }
     GetConsoleMode(console::InputHandle(), &Display.foundInputMode);
+    // The handler gives back the modes just kept, so it comes after them.
+    if (first) console::InstallControlHandler();
     SetConsoleMode(console::InputHandle(), ViewerInputMode);
     SetConsoleActiveScreenBuffer(Display.screen);
     int width = 0, height = 0;

@@ -114,27 +114,25 @@ bool PathExists(const std::string& path) {
     return GetFileAttributesW(console::Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// A disk file (or none yet) through a temporary; a device, directly. A
-// folder, or an existing file the reader may not write, cannot be created.
+// A device (LPT1, NUL), directly; a disk file, or none yet, through a
+// temporary. A folder, or an existing file the reader may not write, cannot
+// be created.
 bool CreateOutputFile(OutputFile& file, const std::string& path) {
     file = {};
     file.target = path;
     if (path.empty()) return false;
-    const DWORD attributes = GetFileAttributesW(console::Wide(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) return false;
+    const HANDLE existing = OpenExisting(path);
+    if (existing != INVALID_HANDLE_VALUE) {
+        if (GetFileType(existing) != FILE_TYPE_DISK) {
+            file.fd = DescriptorOf(existing);
+            return file.fd >= 0;
+        }
+        CloseHandle(existing);
+        file.replacing = true;
         return OpenTemporary(file);
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
-    const HANDLE existing = OpenExisting(path);
-    if (existing == INVALID_HANDLE_VALUE) return false;
-    if (GetFileType(existing) != FILE_TYPE_DISK) {
-        file.fd = DescriptorOf(existing);
-        return file.fd >= 0;
-    }
-    CloseHandle(existing);
-    file.replacing = true;
+    const DWORD attributes = GetFileAttributesW(console::Wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND) return false;
     return OpenTemporary(file);
 }
 

@@ -21,13 +21,11 @@ struct TemporaryRecord {
 };
 TemporaryRecord Temporary;
 
-// The lock a holder and the control handler share; the same thread may take it again.
+// The lock a holder and the control handler share; the same thread may take
+// it again. Made in place at the first use: a critical section may not be copied.
 CRITICAL_SECTION& RecordLock() {
-    static CRITICAL_SECTION lock = [] {
-        CRITICAL_SECTION made;
-        InitializeCriticalSection(&made);
-        return made;
-    }();
+    static CRITICAL_SECTION lock;
+    [[maybe_unused]] static const bool made = (InitializeCriticalSection(&lock), true);
     return lock;
 }
 
