@@ -206,6 +206,22 @@ TEST(WineEndToEnd, SendToFileAsksBeforeOverwritingAndEscKeepsTheEarlierFile) {
     }
 }
 
+// The name typed goes to the system as UTF-16, which wine writes as UTF-8 on
+// Linux; the text's code page 437 letters are written as UTF-8.
+TEST(WineEndToEnd, SendToFileWritesTheTypedNameAndTheTextsLettersAsUnicode) {
+    encode::ManuscriptContent content = test::TextManuscript({"caf\x82 \xB3 na\x8Bve"});
+    content.outputPermission = 2;
+    BoundExe viewer(test::BuildAreas(content));
+    e2e::Session quire(viewer.Options());
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints, WineStartMs)) << quire.ScreenText();
+    Answer(quire, "t", "<W>hole manuscript");
+    Answer(quire, "w", "Filename to send to:");
+    quire.Send("r" + e2e::Utf8(U'\u00E9') + "sum" + e2e::Utf8(U'\u00E9') + ".txt\r");
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints, 10000)) << quire.ScreenText();
+    EXPECT_EQ(test::FileBytes(viewer.directory / "r\xC3\xA9sum\xC3\xA9.txt"),
+              "\r\n\r\ncaf\xC3\xA9 \xE2\x94\x82 na\xC3\xAFve\r\n");
+}
+
 // The print questions answered with their defaults, the whole manuscript chosen.
 void PrintWithDefaults(e2e::Session& quire) {
     Answer(quire, "p", "<H>ewlett Packard");
