@@ -2,6 +2,8 @@
 // the manuscript's section found by name, written over in the executable's
 // bytes (and in a copy of the viewer that replaces the output in one rename),
 // or read back out of a bound viewer.
+#include "manuscript/encode_image.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 
 #include "manuscript/areas.h"
 #include "manuscript/encode.h"
-#include "manuscript/encode_image.h"
 
 namespace quire::encode {
 
@@ -36,7 +37,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 // image, any other is read as ELF (whose check names what it is not).
 bool FindManuscriptSection(std::span<const uint8_t> bytes, const std::string& path, uint64_t& offset,
                            std::string& error) {
-    if (bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z') return FindPeSection(bytes, path, offset, error);
+    if (bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z')
+        return FindPeSection(bytes, path, offset, error);
     return FindElfSection(bytes, path, offset, error);
 }
 

@@ -9,7 +9,7 @@ namespace quire::encode {
 
 namespace {
 
-constexpr char SectionName[] = ".quire";  // PE keeps a section's name in 8 bytes
+constexpr char SectionName[] = ".quire";     // PE keeps a section's name in 8 bytes
 constexpr uint64_t NewHeaderPointer = 0x3C;  // where the DOS header keeps the PE header's offset
 
 #pragma pack(push, 1)
@@ -57,9 +57,9 @@ bool FindPeSection(std::span<const uint8_t> bytes, const std::string& path, uint
         }
         if (!NamedAs(section.name, SectionName)) continue;
         if (section.virtualSize != AreasSize || section.sizeOfRawData < AreasSize) {
-            error = path + ": section " + SectionName + " is not of " + std::to_string(AreasSize) + " bytes (" +
-                    std::to_string(section.virtualSize) + " bytes, " + std::to_string(section.sizeOfRawData) +
-                    " in the file)";
+            error = path + ": section " + SectionName + " is not of " + std::to_string(AreasSize) +
+                    " bytes (" + std::to_string(section.virtualSize) + " bytes, " +
+                    std::to_string(section.sizeOfRawData) + " in the file)";
             return false;
         }
         if (section.pointerToRawData > bytes.size() || bytes.size() - section.pointerToRawData < AreasSize) {

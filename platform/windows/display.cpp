@@ -2,13 +2,14 @@
 // active while the viewer shows, whose cells take the grid's characters (as
 // their code page 437 glyphs) and attributes as they are, row by row, only the
 // rows that changed. The reader's own buffer and modes come back at the end.
+#include "platform/display.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/display.h"
 #include "platform/windows/console.h"
 
 namespace quire::platform {
@@ -145,8 +146,9 @@ bool OpenDisplay(std::string& error) {
     if (first) {
         const char* noColour = std::getenv("NO_COLOR");
         Display.colour = noColour == nullptr || *noColour == '\0';
-        Display.screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                   nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+        Display.screen =
+            CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
         if (Display.screen == INVALID_HANDLE_VALUE) {
             error = "quire: cannot make a screen buffer on the console";
             return false;

@@ -52,7 +52,8 @@ std::string FullPath(const std::string& path) {
 std::vector<std::string> HelpFilePlaces() {
     std::vector<std::string> places{"."};
     const wchar_t* path = _wgetenv(L"PATH");
-    for (std::string& folder : console::ListEntries(path ? console::Narrow(path) : "")) places.push_back(std::move(folder));
+    for (std::string& folder : console::ListEntries(path ? console::Narrow(path) : ""))
+        places.push_back(std::move(folder));
     if (std::string program = ProgramFolder(); !program.empty()) places.push_back(program);
     return places;
 }
@@ -73,8 +74,9 @@ std::string FindRegularFile(const std::vector<std::string>& directories,
 // A device or pipe put where the file was is refused by its type before any read.
 bool ReadRegularFile(const std::string& path, size_t limit, std::string& bytes) {
     bytes.clear();
-    const HANDLE file = CreateFileW(console::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(console::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);

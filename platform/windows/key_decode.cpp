@@ -16,8 +16,8 @@ constexpr uint8_t F1 = 0x3B, F10 = 0x44, F11 = 0x57, F12 = 0x58;
 
 // The codes of the cursor keys (scan codes 47h to 53h) with Ctrl, as the PC's
 // BIOS gives them; 0 where it gives none (the keypad's minus and plus).
-constexpr std::array<uint8_t, 13> CtrlCursorCodes = {
-    0x77, 0x8D, 0x84, 0, 0x73, 0x8F, 0x74, 0, 0x75, 0x91, 0x76, 0x92, 0x93};
+constexpr std::array<uint8_t, 13> CtrlCursorCodes = {0x77, 0x8D, 0x84, 0,    0x73, 0x8F, 0x74,
+                                                     0,    0x75, 0x91, 0x76, 0x92, 0x93};
 
 // The code of a function key: F1-F10 3Bh-44h, with Shift 54h-5Dh, Ctrl 5Eh-67h,
 // Alt 68h-71h; F11 and F12 85h and 86h, then 87h-8Ch for the three states.

@@ -2,11 +2,12 @@
 // on the input handle (no processor use while no key comes), each key event
 // decoded by key_decode, a change of the window's size as keys::Resize, and
 // the hold while the window is smaller than the viewer needs.
+#include "platform/keyboard.h"
+
 #include <algorithm>
 #include <deque>
 
 #include "platform/display.h"
-#include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/windows/console.h"
 #include "platform/windows/key_decode.h"

@@ -103,8 +103,8 @@ bool RenameTemporary(OutputFile& file) {
 // Opens an existing target for writing without changing it: a handle on a
 // disk file, or on a device; INVALID_HANDLE_VALUE when it may not be written.
 HANDLE OpenExisting(const std::string& path) {
-    return CreateFileW(console::Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(console::Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace

@@ -5,14 +5,14 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#include <winspool.h>
 
 #include <cwctype>
 #include <string>
 
 #include "platform/output_file.h"
 #include "platform/windows/console.h"
-
-#include <winspool.h>
 
 namespace quire::platform {
 
@@ -38,8 +38,8 @@ bool IsPath(std::wstring_view value) {
     std::wstring upper(value);
     for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
     if (upper == L"PRN") return true;
-    return upper.size() == 4 && (upper.starts_with(L"LPT") || upper.starts_with(L"COM")) && upper[3] >= L'1' &&
-           upper[3] <= L'9';
+    return upper.size() == 4 && (upper.starts_with(L"LPT") || upper.starts_with(L"COM")) &&
+           upper[3] >= L'1' && upper[3] <= L'9';
 }
 
 // The printer PRINTER names, or the default one; empty when there is none.
@@ -64,7 +64,8 @@ bool OpenSpoolerPrinter(const wchar_t* named) {
     std::string information(size, '\0');
     auto* details = reinterpret_cast<PRINTER_INFO_2W*>(information.data());
     if (!GetPrinterW(Printer.spooler, 2, reinterpret_cast<BYTE*>(details), size, &size)) return false;
-    return (details->Status & NotReadyStates) == 0 && (details->Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) == 0;
+    return (details->Status & NotReadyStates) == 0 &&
+           (details->Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) == 0;
 }
 
 }  // namespace
@@ -100,8 +101,8 @@ bool WritePrinter(std::string_view bytes) {
     if (!Printer.pageOpen) return false;
     while (!bytes.empty()) {
         DWORD written = 0;
-        if (!::WritePrinter(Printer.spooler, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()),
-                            &written) ||
+        if (!::WritePrinter(Printer.spooler, const_cast<char*>(bytes.data()),
+                            static_cast<DWORD>(bytes.size()), &written) ||
             written == 0)
             return false;
         bytes.remove_prefix(written);

@@ -1,13 +1,14 @@
 // The process's own ends on the console: plain console lines as glyphs, the
 // exit with its code, the control events after which the console is given
 // back, and the names the system takes as UTF-16.
+#include "platform/process.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/cp437.h"
 #include "platform/display.h"
-#include "platform/process.h"
 #include "platform/temporary_file.h"
 #include "platform/windows/console.h"
 

@@ -57,7 +57,8 @@ void PauseAfterProgram(std::string_view text) {
         prompt[i].Char.UnicodeChar = console::ShownGlyph(static_cast<uint8_t>(text[i]));
         prompt[i].Attributes = YellowOnBlack;
     }
-    const SHORT column = static_cast<SHORT>(info.srWindow.Left + (PromptWidth - static_cast<int>(text.size())) / 2);
+    const SHORT column =
+        static_cast<SHORT>(info.srWindow.Left + (PromptWidth - static_cast<int>(text.size())) / 2);
     SMALL_RECT promptRegion{column, row, static_cast<SHORT>(column + text.size() - 1), row};
     WriteConsoleOutputW(output, prompt.data(), {static_cast<SHORT>(text.size()), 1}, {0, 0}, &promptRegion);
     WaitForAnyKey();

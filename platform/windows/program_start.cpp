@@ -48,7 +48,8 @@ std::vector<std::string> Candidates(const std::string& name) {
     std::vector<std::string> candidates{name};
     std::string extensions = Variable(L"PATHEXT");
     if (extensions.empty()) extensions = ".COM;.EXE;.BAT;.CMD";
-    for (const std::string& extension : console::ListEntries(extensions)) candidates.push_back(name + extension);
+    for (const std::string& extension : console::ListEntries(extensions))
+        candidates.push_back(name + extension);
     return candidates;
 }
 
@@ -58,7 +59,8 @@ FoundProgram FindIn(const std::string& folder, const std::string& name) {
     int error = ENOENT;
     for (const std::string& candidate : Candidates(name)) {
         std::string path = candidate;
-        if (!folder.empty()) path = (folder.back() == '\\' || folder.back() == '/' ? folder : folder + "\\") + candidate;
+        if (!folder.empty())
+            path = (folder.back() == '\\' || folder.back() == '/' ? folder : folder + "\\") + candidate;
         const int found = ProgramAt(path);
         if (found == 0) return {path, 0};
         if (found == EACCES) error = EACCES;
@@ -118,8 +120,8 @@ int RunProgram(const std::string& path, const std::vector<std::string>& argument
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
     console::SetChildRunning(true);
-    const BOOL started = CreateProcessW(console::Wide(path).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &child);
+    const BOOL started = CreateProcessW(console::Wide(path).c_str(), commandLine.data(), nullptr, nullptr,
+                                        TRUE, 0, nullptr, nullptr, &startup, &child);
     if (!started) {
         const DWORD error = GetLastError();
         console::SetChildRunning(false);

@@ -71,7 +71,8 @@ TEST(BindCommandLine, BindsIntoTheWindowsViewerAndDumpsItBack) {
     ScratchDirectory dir;
     WriteFile(dir / "small.txt", SmallSource);
     const std::string viewer = BuildDirectory() + "/viewers/quire-windows-x86_64.exe";
-    if (!std::filesystem::exists(viewer)) GTEST_SKIP() << "built without the Windows viewer (QUIRE_WINDOWS off)";
+    if (!std::filesystem::exists(viewer))
+        GTEST_SKIP() << "built without the Windows viewer (QUIRE_WINDOWS off)";
     const BinderRun run = RunBinder({dir / "small.txt", "--viewer", viewer, "-o", dir / "x.exe"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const BinderRun dump = RunBinder({"--dump", dir / "x.exe"});

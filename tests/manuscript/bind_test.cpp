@@ -148,7 +148,9 @@ TEST_F(Bind, RefusalsLeaveNothingBehind) {
         bytes.resize(c.areasSize);
         EXPECT_FALSE(encode::BindIntoExecutable(c.viewer, c.output, bytes, error)) << c.viewer;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.viewer << ": " << error;
-        EXPECT_EQ(Files(), (std::vector<std::string>{"output", "text", "unnamed", "wrong-size", "wrong-type"})) << c.viewer;
+        EXPECT_EQ(Files(),
+                  (std::vector<std::string>{"output", "text", "unnamed", "wrong-size", "wrong-type"}))
+            << c.viewer;
         EXPECT_EQ(FileBytes(dir / "output"), (std::vector<uint8_t>{'o', 'l', 'd'})) << c.viewer;
         if (c.viewer == ViewerPath()) continue;  // a sound viewer reads back
         std::vector<uint8_t> back;
@@ -161,7 +163,8 @@ std::string WindowsViewerPath() { return BuildDirectory() + "/viewers/quire-wind
 
 // Changes the .quire section's entry in a copy of the Windows viewer: its size
 // in memory and in the file, and when renamed the last letter of its name.
-void PatchPeSection(std::vector<uint8_t>& bytes, uint32_t virtualSize, uint32_t rawSize, bool renamed = false) {
+void PatchPeSection(std::vector<uint8_t>& bytes, uint32_t virtualSize, uint32_t rawSize,
+                    bool renamed = false) {
     uint32_t header = 0;
     uint16_t sections = 0, optionalSize = 0;
     std::memcpy(&header, bytes.data() + 0x3C, sizeof header);
@@ -179,7 +182,8 @@ void PatchPeSection(std::vector<uint8_t>& bytes, uint32_t virtualSize, uint32_t 
 }
 
 TEST_F(Bind, APeViewerBindsInItsSectionAndOneWithoutItIsRefused) {
-    if (!fs::exists(WindowsViewerPath())) GTEST_SKIP() << "built without the Windows viewer (QUIRE_WINDOWS off)";
+    if (!fs::exists(WindowsViewerPath()))
+        GTEST_SKIP() << "built without the Windows viewer (QUIRE_WINDOWS off)";
     const std::vector<uint8_t> viewer = FileBytes(WindowsViewerPath());
     std::string error;
     ASSERT_TRUE(encode::BindIntoExecutable(WindowsViewerPath(), dir / "bound.exe", areas, error)) << error;
@@ -205,8 +209,10 @@ TEST_F(Bind, APeViewerBindsInItsSectionAndOneWithoutItIsRefused) {
         std::string message;
     };
     const Refusal cases[] = {
-        {"wrong-size.exe", wrongSize, "section .quire is not of 165984 bytes (165985 bytes, 166400 in the file)"},
-        {"short.exe", shortInFile, "section .quire is not of 165984 bytes (165984 bytes, 165983 in the file)"},
+        {"wrong-size.exe", wrongSize,
+         "section .quire is not of 165984 bytes (165985 bytes, 166400 in the file)"},
+        {"short.exe", shortInFile,
+         "section .quire is not of 165984 bytes (165984 bytes, 165983 in the file)"},
         {"unnamed.exe", unnamed, "has no section .quire (not a quire viewer)"},
         {"no-pe.exe", {'M', 'Z', 0, 0}, "is not a PE executable"},
     };

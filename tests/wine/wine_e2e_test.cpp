@@ -37,8 +37,8 @@ std::string PrefixPath() { return test::BuildDirectory() + "/wine-prefix"; }
 
 // Runs a command of wine's with the prefix's environment; its exit status.
 int RunWine(const std::string& command) {
-    const std::string line = "env -u DISPLAY WINEPREFIX='" + PrefixPath() + "' WINEDEBUG=-all " + command +
-                             " >/dev/null 2>&1";
+    const std::string line =
+        "env -u DISPLAY WINEPREFIX='" + PrefixPath() + "' WINEDEBUG=-all " + command + " >/dev/null 2>&1";
     return std::system(line.c_str());
 }
 
@@ -68,12 +68,15 @@ e2e::Options WineOptions(const std::string& program, const std::string& director
     options.program = program;
     options.prefix = {"wine"};
     options.directory = directory;
-    options.environment = {{"WINEPREFIX", PrefixPath()}, {"WINEDEBUG", "-all"}, {"HOME", test::BuildDirectory()}};
+    options.environment = {
+        {"WINEPREFIX", PrefixPath()}, {"WINEDEBUG", "-all"}, {"HOME", test::BuildDirectory()}};
     return options;
 }
 
 // build/quire.exe, with the default manuscript, in the build directory.
-e2e::Options DefaultQuireExe() { return WineOptions(test::BuildDirectory() + "/quire.exe", test::BuildDirectory()); }
+e2e::Options DefaultQuireExe() {
+    return WineOptions(test::BuildDirectory() + "/quire.exe", test::BuildDirectory());
+}
 
 // A copy of the Windows viewer with the areas bound into it, in a fresh
 // directory it also runs in.
@@ -119,7 +122,8 @@ TEST(WineEndToEnd, EveryScreenIsTheLinuxViewersCellByCell) {
         {"End", [](e2e::Session& s) { s.Press(VTERM_KEY_END); }},
         {"Home", [](e2e::Session& s) { s.Press(VTERM_KEY_HOME); }},
         {"the section menu", [](e2e::Session& s) { s.Type('m'); }},
-        {"its third section", [](e2e::Session& s) {
+        {"its third section",
+         [](e2e::Session& s) {
              s.Press(VTERM_KEY_DOWN);
              s.Press(VTERM_KEY_DOWN);
              s.Press(VTERM_KEY_ENTER);
@@ -198,7 +202,8 @@ TEST(WineEndToEnd, SendToFileAsksBeforeOverwritingAndEscKeepsTheEarlierFile) {
     for (const Case& c : {Case{"\x1b", false}, Case{"n", false}, Case{"y", true}}) {
         test::PutFile(s.Path("saved.txt"), "earlier");
         sendTo("saved.txt");
-        ASSERT_TRUE(s.quire.WaitForText("File already exists, Overwrite? (Y/N) Y", 10000)) << s.quire.ScreenText();
+        ASSERT_TRUE(s.quire.WaitForText("File already exists, Overwrite? (Y/N) Y", 10000))
+            << s.quire.ScreenText();
         s.quire.Send(c.answer);
         ASSERT_TRUE(s.quire.WaitFor(ShowsKeyHints, 10000)) << c.answer << "\n" << s.quire.ScreenText();
         EXPECT_EQ(test::FileBytes(s.Path("saved.txt")), c.overwritten ? text : "earlier") << c.answer;
@@ -257,8 +262,8 @@ TEST(WineEndToEnd, APrinterPathGetsTheLinuxViewersBytesAppended) {
 }
 
 TEST(WineEndToEnd, AProgramLineRunsAConsoleProgramAndTheViewerComesBack) {
-    const std::vector<uint8_t> areas =
-        test::BuildAreas(test::TextManuscript({"Before", "[X:CHILD one \"two three\"]Press X to run it", "After it"}));
+    const std::vector<uint8_t> areas = test::BuildAreas(
+        test::TextManuscript({"Before", "[X:CHILD one \"two three\"]Press X to run it", "After it"}));
     BoundExe viewer(areas);
     fs::create_directory(viewer.directory / "bin");
     fs::copy_file(test::BuildDirectory() + "/wine-child/child.exe", viewer.directory / "bin/child.exe");
@@ -326,7 +331,8 @@ TEST(WineEndToEnd, QAndEscYEndTheViewerWithTheConsolesModesAsFound) {
     };
     const Case cases[] = {
         {"Q", [](e2e::Session& s) { s.Type('q'); }},
-        {"Esc Y", [](e2e::Session& s) {
+        {"Esc Y",
+         [](e2e::Session& s) {
              s.Press(VTERM_KEY_ESCAPE);
              ASSERT_TRUE(s.WaitForText("  Quit? (Y/N) Y  ", 10000)) << s.ScreenText();
              s.Type('y');
@@ -336,14 +342,16 @@ TEST(WineEndToEnd, QAndEscYEndTheViewerWithTheConsolesModesAsFound) {
         BoundExe viewer(TwoLines());
         e2e::Options options = viewer.Options();
         options.program = "cmd";
-        options.arguments = {"/v:on", "/c", "bound.exe & echo ended !errorlevel! & set /p line=Line? & echo got !line!"};
+        options.arguments = {"/v:on", "/c",
+                             "bound.exe & echo ended !errorlevel! & set /p line=Line? & echo got !line!"};
         e2e::Session s(options);
         ASSERT_TRUE(s.WaitFor(ShowsKeyHints, WineStartMs)) << s.ScreenText();
         c.keys(s);
         ASSERT_TRUE(s.WaitForText("Line?", 10000)) << c.name << "\n" << s.ScreenText();
         EXPECT_TRUE(s.Contains("ended 0")) << c.name << "\n" << s.ScreenText();
         s.Send("two words\r");
-        EXPECT_TRUE(s.WaitForText("got two words", 10000)) << c.name << ": read as one line\n" << s.ScreenText();
+        EXPECT_TRUE(s.WaitForText("got two words", 10000)) << c.name << ": read as one line\n"
+                                                           << s.ScreenText();
         EXPECT_TRUE(s.Contains("Line? two words")) << c.name << ": echoed\n" << s.ScreenText();
         EXPECT_EQ(s.WaitForExit(10000), 0) << c.name;
     }
