@@ -44,8 +44,10 @@ bool OpenTemporary(OutputFile& file) {
                                  std::to_string(GetTickCount64() % 100000 + attempt);
         if (name.size() >= TemporaryPathCapacity) return false;
         const TerminationSignalsHeld held;
-        const HANDLE handle = CreateFileW(console::Wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        // FILE_SHARE_DELETE: the control handler may delete it while it is
+        // open; it goes when the handle is closed at the exit.
+        const HANDLE handle = CreateFileW(console::Wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS) continue;
             return false;

@@ -5,10 +5,13 @@
 // a PRINTER file, a program line, quitting and the idle wait are looked at on
 // their own. Printing through the spooler needs a real Windows.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -225,6 +228,46 @@ TEST(WineEndToEnd, SendToFileWritesTheTypedNameAndTheTextsLettersAsUnicode) {
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints, 10000)) << quire.ScreenText();
     EXPECT_EQ(test::FileBytes(viewer.directory / "r\xC3\xA9sum\xC3\xA9.txt"),
               "\r\n\r\ncaf\xC3\xA9 \xE2\x94\x82 na\xC3\xAFve\r\n");
+}
+
+// Waits up to 10 s for something to be created in the watched directory; the
+// name of the first thing, or empty.
+std::string NextCreated(int watch) {
+    pollfd ready{watch, POLLIN, 0};
+    if (poll(&ready, 1, 10000) != 1) return {};
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = read(watch, events, sizeof events);
+    const auto* event = reinterpret_cast<const inotify_event*>(events);
+    return got > static_cast<ssize_t>(sizeof *event) && event->len > 0 ? std::string(event->name) : std::string();
+}
+
+// Wine turns SIGINT into the console's Ctrl-C event, which reaches the
+// viewer's control handler as Ctrl-C, Ctrl-Break and a closed window do:
+// the temporary goes, the earlier file stays, the exit status is 130.
+TEST(WineEndToEnd, AControlEventDuringALongWriteLeavesNoTemporaryAndTheEarlierFile) {
+    std::vector<std::string> lines;
+    for (int n = 0; n < 16800; ++n) lines.push_back(test::PhraseLine(n));
+    encode::ManuscriptContent content = test::TextManuscript(lines);
+    content.outputPermission = 2;
+    BoundExe viewer(test::BuildAreas(content));
+    const std::string file = viewer.directory / "long.txt";
+    test::PutFile(file, "the earlier file");
+    const std::string namesBefore = Listing(viewer.directory.path);
+    e2e::Session quire(viewer.Options());
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints, WineStartMs)) << quire.ScreenText();
+    Answer(quire, "t", "<W>hole manuscript");
+    Answer(quire, "w", "Filename to send to:");
+    Answer(quire, "long.txt\r", "Overwrite?");
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, viewer.directory.path.c_str(), IN_CREATE), 0);
+    quire.Send("y");
+    const std::string created = NextCreated(watch);
+    kill(quire.Pid(), SIGINT);  // while the text is being written
+    close(watch);
+    EXPECT_TRUE(created.starts_with(".quire-")) << created;
+    EXPECT_EQ(quire.WaitForExit(10000), 130);
+    EXPECT_EQ(test::FileBytes(file), "the earlier file");
+    EXPECT_EQ(Listing(viewer.directory.path), namesBefore) << "no temporary left";
 }
 
 // The print questions answered with their defaults, the whole manuscript chosen.
