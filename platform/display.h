@@ -1,6 +1,7 @@
 // The terminal's side of the screen: it shows the cell grid that screen/ owns
-// and answers what kind of display it is. One of two backends is linked in:
-// platform/terminal (ncursesw) for the real program, platform/headless for tests.
+// and answers what kind of display it is. One backend is linked in:
+// platform/terminal (terminfo) for the real program, platform/windows for the
+// Windows console (quire.exe), platform/headless for tests.
 #pragma once
 #include <cstdint>
 #include <string>

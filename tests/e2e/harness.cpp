@@ -77,16 +77,11 @@ std::vector<char*> ArgumentVector(const std::string& program, const std::vector<
         if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(126);
         close(file);
     }
-    if (!options.prefix.empty()) {
-        std::vector<std::string> arguments(options.prefix.begin() + 1, options.prefix.end());
-        arguments.push_back(program);
-        arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
-        std::vector<char*> argv = ArgumentVector(options.prefix.front(), arguments);
-        execvp(options.prefix.front().c_str(), argv.data());  // PATH is unset: the system's own places
-        _exit(127);
-    }
-    std::vector<char*> argv = ArgumentVector(program, options.arguments);
-    execv(program.c_str(), argv.data());
+    std::vector<std::string> arguments = options.arguments;
+    if (!options.runner.empty()) arguments.insert(arguments.begin(), program);
+    const std::string& started = options.runner.empty() ? program : options.runner;
+    std::vector<char*> argv = ArgumentVector(started, arguments);
+    execv(started.c_str(), argv.data());
     _exit(127);
 }
 
@@ -122,7 +117,15 @@ std::string ReadAll(int fd) {
 
 }  // namespace
 
-std::string QuirePath() { return test::BuildDirectory() + "/quire"; }
+std::string QuirePath() {
+    const char* other = std::getenv("QUIRE_E2E_VIEWER");
+    return other != nullptr ? other : test::BuildDirectory() + "/quire";
+}
+
+std::string ViewerRunner() {
+    const char* runner = std::getenv("QUIRE_E2E_RUNNER");
+    return runner != nullptr ? runner : "";
+}
 
 std::string Utf8(char32_t point) {
     std::string out;

@@ -31,14 +31,17 @@
 
 namespace quire::e2e {
 
-// The viewer with the default manuscript in it (build/quire).
+// The viewer with the default manuscript in it: build/quire, or the viewer
+// of another target that QUIRE_E2E_VIEWER names.
 std::string QuirePath();
+
+// The program that runs the viewer on this machine, QUIRE_E2E_RUNNER (an
+// emulator such as qemu-aarch64-static, by its full path); empty: the viewer
+// runs by itself.
+std::string ViewerRunner();
 
 struct Options {
     std::string program;  // empty: QuirePath()
-    // A command the program runs under, program and arguments behind it
-    // ({"wine"} for quire.exe), found in /bin and /usr/bin.
-    std::vector<std::string> prefix;
     std::vector<std::string> arguments;
     int rows = 25;
     int columns = 80;
@@ -46,8 +49,9 @@ struct Options {
     std::string term = "xterm-256color";                           // TERM
     std::string lang = "C.UTF-8";                                  // LANG
     std::vector<std::pair<std::string, std::string>> environment;  // further variables, name and value
-    std::string directory;   // working directory; empty: the build directory
-    std::string stdoutFile;  // when set, standard output goes to this file instead
+    std::string directory;                // working directory; empty: the build directory
+    std::string stdoutFile;               // when set, standard output goes to this file instead
+    std::string runner = ViewerRunner();  // when set, runs the program (its first argument)
 };
 
 // One cell as the terminal shows it. Colours are palette indices (0-7 from

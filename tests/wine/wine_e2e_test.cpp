@@ -69,7 +69,7 @@ std::string WindowsPath(const fs::path& path) {
 e2e::Options WineOptions(const std::string& program, const std::string& directory) {
     e2e::Options options;
     options.program = program;
-    options.prefix = {"wine"};
+    options.runner = "/usr/bin/wine";
     options.directory = directory;
     options.environment = {
         {"WINEPREFIX", PrefixPath()}, {"WINEDEBUG", "-all"}, {"HOME", test::BuildDirectory()}};
@@ -238,7 +238,8 @@ std::string NextCreated(int watch) {
     alignas(inotify_event) char events[4096];
     const ssize_t got = read(watch, events, sizeof events);
     const auto* event = reinterpret_cast<const inotify_event*>(events);
-    return got > static_cast<ssize_t>(sizeof *event) && event->len > 0 ? std::string(event->name) : std::string();
+    return got > static_cast<ssize_t>(sizeof *event) && event->len > 0 ? std::string(event->name)
+                                                                       : std::string();
 }
 
 // Wine turns SIGINT into the console's Ctrl-C event, which reaches the
