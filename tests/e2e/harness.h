@@ -49,8 +49,8 @@ struct Options {
     std::string term = "xterm-256color";                           // TERM
     std::string lang = "C.UTF-8";                                  // LANG
     std::vector<std::pair<std::string, std::string>> environment;  // further variables, name and value
-    std::string directory;                // working directory; empty: the build directory
-    std::string stdoutFile;               // when set, standard output goes to this file instead
+    std::string directory;   // working directory; empty: the build directory
+    std::string stdoutFile;  // when set, standard output goes to this file instead
     std::string runner = ViewerRunner();  // when set, runs the program (its first argument)
 };
 
