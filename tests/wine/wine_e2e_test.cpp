@@ -230,6 +230,32 @@ TEST(WineEndToEnd, SendToFileWritesTheTypedNameAndTheTextsLettersAsUnicode) {
               "\r\n\r\ncaf\xC3\xA9 \xE2\x94\x82 na\xC3\xAFve\r\n");
 }
 
+// The help file's places on Windows: beside quire.exe when neither the
+// current folder nor PATH has one, and the current folder's first.
+TEST(WineEndToEnd, HelpIsFoundBesideTheProgramAndInTheCurrentFolderFirst) {
+    struct Case {
+        const char* name;
+        bool inCurrentFolder;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"beside quire.exe", false, "PgUp / PgDn     : one page back / one page on"},
+        {"in the current folder", true, "the current folder's own help"},
+    };
+    for (const Case& c : cases) {
+        BoundExe viewer(TwoLines());
+        fs::copy_file(test::BuildDirectory() + "/HELP.DOC", viewer.directory / "HELP.DOC");
+        test::ScratchDirectory elsewhere;
+        if (c.inCurrentFolder) test::PutFile(elsewhere / "HELP.DOC", "the current folder's own help\r\n");
+        e2e::Options options = viewer.Options();
+        options.directory = elsewhere.path;
+        e2e::Session quire(options);
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints, WineStartMs)) << quire.ScreenText();
+        quire.Type('h');
+        EXPECT_TRUE(quire.WaitForText(c.shown, 10000)) << c.name << "\n" << quire.ScreenText();
+    }
+}
+
 // Waits up to 10 s for something to be created in the watched directory; the
 // name of the first thing, or empty.
 std::string NextCreated(int watch) {
