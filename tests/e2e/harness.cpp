@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -467,5 +468,15 @@ std::string ScreenDifference(const Session& expected, const Session& shown, bool
 }
 
 bool ShowsKeyHints(const Session& s) { return s.RowText(s.Rows()).starts_with(" L:"); }
+
+std::string NextCreated(int watch, int timeoutMs) {
+    pollfd ready{watch, POLLIN, 0};
+    if (poll(&ready, 1, timeoutMs) != 1) return {};
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = read(watch, events, sizeof events);
+    const auto* event = reinterpret_cast<const inotify_event*>(events);
+    return got > static_cast<ssize_t>(sizeof *event) && event->len > 0 ? std::string(event->name)
+                                                                       : std::string();
+}
 
 }  // namespace quire::e2e

@@ -171,6 +171,11 @@ std::string ScreenDifference(const Session& expected, const Session& shown, bool
 // True when the bottom row shows the viewer's key hints.
 bool ShowsKeyHints(const Session& s);
 
+// Waits up to timeoutMs for something to be created in the directory that
+// the inotify descriptor watches (IN_CREATE): the name of the first thing, or
+// empty.
+std::string NextCreated(int watch, int timeoutMs = 5000);
+
 // The UTF-8 form of a code point.
 std::string Utf8(char32_t point);
 

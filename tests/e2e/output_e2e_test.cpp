@@ -361,18 +361,6 @@ std::vector<std::string> NamesIn(const fs::path& directory) {
     return names;
 }
 
-// Waits up to 5 s for something to be created in the watched directory; the
-// name of the first thing, or empty.
-std::string NextCreated(int watch) {
-    pollfd ready{watch, POLLIN, 0};
-    if (poll(&ready, 1, 5000) != 1) return {};
-    alignas(inotify_event) char events[4096];
-    const ssize_t got = read(watch, events, sizeof events);
-    const auto* event = reinterpret_cast<const inotify_event*>(events);
-    return got > static_cast<ssize_t>(sizeof *event) && event->len > 0 ? std::string(event->name)
-                                                                       : std::string();
-}
-
 TEST(OutputEndToEnd, ATerminationSignalDuringALongWriteLeavesNoTemporaryAndTheEarlierFile) {
     // The handler ended the viewer at once and left the temporary behind.
     e2e::BoundViewer viewer(FullManuscript());
@@ -390,7 +378,7 @@ TEST(OutputEndToEnd, ATerminationSignalDuringALongWriteLeavesNoTemporaryAndTheEa
         const int watch = inotify_init1(IN_CLOEXEC);
         ASSERT_GE(inotify_add_watch(watch, viewer.directory.path.c_str(), IN_CREATE), 0);
         quire.Send("y");
-        const std::string created = NextCreated(watch);
+        const std::string created = e2e::NextCreated(watch);
         kill(quire.Pid(), signal);  // while the text is being written
         close(watch);
         EXPECT_TRUE(created.starts_with(".quire-")) << signal << ": " << created;

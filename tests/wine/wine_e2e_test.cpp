@@ -5,7 +5,6 @@
 // a PRINTER file, a program line, quitting and the idle wait are looked at on
 // their own. Printing through the spooler needs a real Windows.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -256,18 +255,6 @@ TEST(WineEndToEnd, HelpIsFoundBesideTheProgramAndInTheCurrentFolderFirst) {
     }
 }
 
-// Waits up to 10 s for something to be created in the watched directory; the
-// name of the first thing, or empty.
-std::string NextCreated(int watch) {
-    pollfd ready{watch, POLLIN, 0};
-    if (poll(&ready, 1, 10000) != 1) return {};
-    alignas(inotify_event) char events[4096];
-    const ssize_t got = read(watch, events, sizeof events);
-    const auto* event = reinterpret_cast<const inotify_event*>(events);
-    return got > static_cast<ssize_t>(sizeof *event) && event->len > 0 ? std::string(event->name)
-                                                                       : std::string();
-}
-
 // Wine turns SIGINT into the console's Ctrl-C event, which reaches the
 // viewer's control handler as Ctrl-C, Ctrl-Break and a closed window do:
 // the temporary goes, the earlier file stays, the exit status is 130.
@@ -288,7 +275,7 @@ TEST(WineEndToEnd, AControlEventDuringALongWriteLeavesNoTemporaryAndTheEarlierFi
     const int watch = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(inotify_add_watch(watch, viewer.directory.path.c_str(), IN_CREATE), 0);
     quire.Send("y");
-    const std::string created = NextCreated(watch);
+    const std::string created = e2e::NextCreated(watch, 10000);
     kill(quire.Pid(), SIGINT);  // while the text is being written
     close(watch);
     EXPECT_TRUE(created.starts_with(".quire-")) << created;
