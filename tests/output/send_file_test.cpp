@@ -27,6 +27,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The locale the environment names, set for a while: LC_ALL, which wins.
+struct LocaleSet {
+    explicit LocaleSet(const char* name) {
+        if (const char* before = std::getenv("LC_ALL")) saved = before;
+        setenv("LC_ALL", name, 1);
+    }
+    ~LocaleSet() {
+        if (saved.empty())
+            unsetenv("LC_ALL");
+        else
+            setenv("LC_ALL", saved.c_str(), 1);
+    }
+    std::string saved;
+};
+
 class SendFileTest : public OutputTest {
   protected:
     // The text of lines as a manuscript that may be saved, started.
@@ -46,11 +61,13 @@ class SendFileTest : public OutputTest {
 
     // Runs SendToFile to its end on the scripted keys.
     void Send() { ASSERT_TRUE(Finishes(SendToFile)); }
+
+    LocaleSet locale_{"C"};  // code page 437 bytes, unless a test sets another
 };
 
-constexpr std::string_view TwoEmptyLines = "\r\n\r\n";
+constexpr std::string_view TwoEmptyLines = "\n\n";
 
-TEST_F(SendFileTest, FilesHoldExactlyTheseBytes) {
+TEST_F(SendFileTest, FilesHoldExactlyTheseBytesInTheLocalesPlainText) {
     const std::string picture = encode::EncodeScreenImageLine(
         ScreenImageForm::Esc,
         std::vector<encode::ImageRun>{{7, '-', 1}, {7, 'C', 1}, {7, '-', 1}, {7, 'p', 2}});
@@ -58,41 +75,50 @@ TEST_F(SendFileTest, FilesHoldExactlyTheseBytes) {
         const char* name;
         std::vector<std::string> lines;
         uint8_t margin;
-        std::string bytes;
+        std::string bytes;  // in the C locale: code page 437
+        std::string utf8;   // in a UTF-8 locale; empty: the same bytes
         std::vector<std::pair<size_t, std::string>> images = {};
     };
     const std::vector<Case> cases = {
-        {"two empty lines, then a line each", {"ab", "cd"}, 0, "\r\n\r\nab\r\ncd\r\n"},
+        {"two empty lines, then a line each", {"ab", "cd"}, 0, "\n\nab\ncd\n", ""},
         {"highlights as angle brackets",
          {"\006word\005 \020i\021 \003u\004"},
          0,
-         "\r\n\r\n<word> <i> <u>\r\n"},
+         "\n\n<word> <i> <u>\n",
+         ""},
         {"~ left out, a form feed a space, the margin before each line",
          {"~", "a\014b", "x~y"},
          2,
-         "\r\n\r\n  \r\n  a b\r\n  xy\r\n"},
-        {"line drawing and other bytes unchanged",
-         {"\xC4\xB3\xDB\x81 \x7F"},
+         "\n\n  \n  a b\n  xy\n",
+         ""},
+        {"line drawing, accents and pictures as the glyphs the screen shows",
+         {"\xC4\xB3\xDB Z\x81rich \x7F\x01\x0B"},
          0,
-         "\r\n\r\n\xC4\xB3\xDB\x81 \x7F\r\n"},
+         "\n\n\xC4\xB3\xDB Z\x81rich \x7F\x01\x0B\n",
+         "\n\n\u2500\u2502\u2588 Z\u00FCrich \u2302\u263A\u2642\n"},
         {"a screen-only line never, a screen picture as its text",
          {"-C-hidden", "-", "seen"},
          1,
-         "\r\n\r\n -C-pp\r\n seen\r\n",
+         "\n\n -C-pp\n seen\n",
+         "",
          {{1, picture}}},
     };
-    for (const Case& c : cases) {
-        encode::ManuscriptContent content = TextManuscript(c.lines);
-        for (const auto& [index, encoded] : c.images) content.lines[index] = encoded;
-        content.leftMargin = c.margin;
-        Start(content);
-        fs::remove(directory_ / "out.txt");
-        ScriptName("out.txt");
-        Send();
-        EXPECT_EQ(FileBytes(directory_ / "out.txt"), c.bytes) << c.name;
-        EXPECT_EQ(AttributeAt(1, 25), Colours.StatusColour) << c.name;
-        EXPECT_EQ(Decoder.ScreenImageFlag, ScreenImageForm::None) << c.name;
-    }
+    const std::pair<const char*, bool> locales[] = {{"C", false}, {"C.UTF-8", true}, {"de_DE.utf8", true}};
+    for (const Case& c : cases)
+        for (const auto& [locale, utf8] : locales) {
+            const LocaleSet set(locale);
+            encode::ManuscriptContent content = TextManuscript(c.lines);
+            for (const auto& [index, encoded] : c.images) content.lines[index] = encoded;
+            content.leftMargin = c.margin;
+            Start(content);
+            fs::remove(directory_ / "out.txt");
+            ScriptName("out.txt");
+            Send();
+            EXPECT_EQ(FileBytes(directory_ / "out.txt"), utf8 && !c.utf8.empty() ? c.utf8 : c.bytes)
+                << c.name << " in " << locale;
+            EXPECT_EQ(AttributeAt(1, 25), Colours.StatusColour) << c.name;
+            EXPECT_EQ(Decoder.ScreenImageFlag, ScreenImageForm::None) << c.name;
+        }
 }
 
 TEST_F(SendFileTest, AnEmptyRangeGivesTwoEmptyLinesAndTheScreenRangeTheRowsShown) {
@@ -102,7 +128,7 @@ TEST_F(SendFileTest, AnEmptyRangeGivesTwoEmptyLinesAndTheScreenRangeTheRowsShown
     headless::AddKeys("cscreen.txt\r");
     Send();
     std::string expected(TwoEmptyLines);
-    for (int n = 1; n <= 23; ++n) expected += "Line " + std::to_string(n) + "\r\n";
+    for (int n = 1; n <= 23; ++n) expected += "Line " + std::to_string(n) + "\n";
     EXPECT_EQ(FileBytes(directory_ / "screen.txt"), expected);
 
     encode::ManuscriptContent content = TextManuscript(NumberedLines(6));
@@ -161,7 +187,7 @@ TEST_F(SendFileTest, TheOverwriteQuestionDecidesAndTheFileKeepsItsMode) {
         ScriptName("old.txt");
         for (const platform::KeyEvent& key : c.keys) headless::AddKey(key.code, key.extended);
         Send();
-        EXPECT_EQ(FileBytes(directory_ / "old.txt"), c.overwritten ? "\r\n\r\nnew\r\n" : "earlier text")
+        EXPECT_EQ(FileBytes(directory_ / "old.txt"), c.overwritten ? "\n\nnew\n" : "earlier text")
             << c.name;
         EXPECT_EQ(fs::status(directory_ / "old.txt").permissions(), fs::perms(0640)) << c.name;
         EXPECT_EQ(Names(directory_), (std::vector<std::string>{"bin", "old.txt", "printer.out"})) << c.name;
@@ -191,7 +217,7 @@ TEST_F(SendFileTest, AReplacedLinkStillLeadsToTheFileItNamed) {
     headless::AddKeys("y");
     Send();
     EXPECT_TRUE(fs::is_symlink(directory_ / "link"));
-    EXPECT_EQ(FileBytes(directory_ / "real" / "file.txt"), "\r\n\r\nnew\r\n");
+    EXPECT_EQ(FileBytes(directory_ / "real" / "file.txt"), "\n\nnew\n");
     EXPECT_EQ(Names(directory_ / "real"), std::vector<std::string>{"file.txt"});
 }
 
@@ -217,7 +243,7 @@ TEST_F(SendFileTest, AMemberOfAFilesGroupReplacesItWithoutTakingTheGroupAway) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     struct stat replaced;
     ASSERT_EQ(stat((directory_ / "shared.txt").c_str(), &replaced), 0);
-    EXPECT_EQ(FileBytes(directory_ / "shared.txt"), "\r\n\r\nnew\r\n");
+    EXPECT_EQ(FileBytes(directory_ / "shared.txt"), "\n\nnew\n");
     EXPECT_EQ(replaced.st_gid, SharedGroup) << "the group keeps its write permission";
     EXPECT_EQ(replaced.st_mode & 07777, 0664u);
 }
@@ -266,7 +292,7 @@ struct FileSizeLimit {
 TEST_F(SendFileTest, AFailedWriteKeepsAnEarlierFileOrWhatWasWritten) {
     const std::vector<std::string> lines(100, std::string(48, 'x'));  // 5,004 bytes in the file
     std::string full(TwoEmptyLines);
-    for (const std::string& line : lines) full += line + "\r\n";
+    for (const std::string& line : lines) full += line + "\n";
 
     StartLines(lines);
     PutFile(directory_ / "old.txt", "earlier text");
@@ -313,7 +339,7 @@ TEST_F(SendFileTest, EscWhileWritingLeavesAnEarlierFileAsItWasAndNoNewOne) {
     ScriptName("new.txt");
     headless::AddKey('x', false, true);  // another key is dropped and the writing goes on
     Send();
-    EXPECT_EQ(FileBytes(directory_ / "new.txt"), "\r\n\r\none\r\ntwo\r\n");
+    EXPECT_EQ(FileBytes(directory_ / "new.txt"), "\n\none\ntwo\n");
 
     StartLines({"one", "two"});
     ScriptName("gone.txt");
@@ -324,12 +350,11 @@ TEST_F(SendFileTest, EscWhileWritingLeavesAnEarlierFileAsItWasAndNoNewOne) {
 }
 
 TEST_F(SendFileTest, ATypedNameBeyondAsciiNamesTheFileInTheLocalesEncoding) {
-    setenv("LC_ALL", "C.UTF-8", 1);
+    const LocaleSet set("C.UTF-8");
     StartLines({"a"});
     ScriptName("caf\x82.txt");
     Send();
-    unsetenv("LC_ALL");
-    EXPECT_EQ(FileBytes(directory_ / "caf\xC3\xA9.txt"), "\r\n\r\na\r\n");
+    EXPECT_EQ(FileBytes(directory_ / "caf\xC3\xA9.txt"), "\n\na\n");
     EXPECT_EQ(SendFile.SendFileName, "caf\x82.txt");
 }
 
