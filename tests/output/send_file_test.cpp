@@ -272,12 +272,13 @@ TEST_F(SendFileTest, ANameThatCannotBeCreatedIsReported) {
     }
 }
 
-// Limits the size of files the test program may write, as a full disk would;
-// the signal that passing the limit raises is ignored while it holds.
+// Limits the size of files the test program may write, as ulimit -f does;
+// the signal that passing the limit raises keeps its default, which ends the
+// program, so the writing must keep it from coming.
 struct FileSizeLimit {
     explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        previousHandler = std::signal(SIGXFSZ, SIG_DFL);
         rlimit limit{bytes, saved.rlim_max};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -314,6 +315,96 @@ TEST_F(SendFileTest, AFailedWriteKeepsAnEarlierFileOrWhatWasWritten) {
     }
     EXPECT_EQ(FileBytes(directory_ / "new.txt"), full.substr(0, 2000));
     EXPECT_EQ(Names(directory_), (std::vector<std::string>{"bin", "new.txt", "old.txt", "printer.out"}));
+}
+
+TEST_F(SendFileTest, ALinkThatLeadsNowhereCreatesTheFileItNames) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it holds
+        std::string created;
+    };
+    const Case cases[] = {
+        {"a name beside it", {{"dangling", "nowhere"}}, "nowhere"},
+        {"a name in another directory, relative to the link's", {{"sub/dangling", "new.txt"}}, "sub/new.txt"},
+        {"a link to a link", {{"first", "sub/second"}, {"sub/second", "../end.txt"}}, "end.txt"},
+        {"an absolute name", {{"dangling", (std::filesystem::temp_directory_path() / "x").string()}}, ""},
+    };
+    for (const Case& c : cases) {
+        StartLines({"new"});
+        fs::remove_all(directory_ / "sub");
+        fs::create_directory(directory_ / "sub");
+        std::string created = c.created;
+        if (created.empty()) {  // the absolute name, in the test's own directory
+            created = (directory_ / "absolute.txt").string();
+            fs::remove(directory_ / "dangling");
+            fs::create_symlink(created, directory_ / "dangling");
+        }
+        for (const auto& [name, target] : c.links)
+            if (!fs::is_symlink(directory_ / name)) fs::create_symlink(target, directory_ / name);
+        ScriptName(c.links.front().first);
+        headless::AddKeys("y");
+        Send();
+        for (const auto& [name, target] : c.links)
+            EXPECT_TRUE(fs::is_symlink(directory_ / name)) << c.name << ": " << name << " stays a link";
+        EXPECT_EQ(FileBytes(fs::path(created).is_absolute() ? fs::path(created) : directory_ / created),
+                  "\n\nnew\n")
+            << c.name;
+        for (const auto& [name, target] : c.links) fs::remove(directory_ / name);
+        fs::remove(fs::path(created).is_absolute() ? fs::path(created) : directory_ / created);
+    }
+}
+
+TEST_F(SendFileTest, AWritableFileInADirectoryThatMayNotBeWrittenIsWrittenInPlace) {
+    // No temporary can be made beside the file: "Cannot create" refused a
+    // file the reader may write. Run as a user without root's rights.
+    constexpr uid_t Reader = 65534;
+    StartLines({"new"});
+    const fs::path locked = directory_ / "locked";
+    fs::create_directory(locked);
+    PutFile(locked / "kept.txt", "the earlier text, longer than the new");
+    ScriptName("locked/kept.txt");
+    headless::AddKeys("y");
+    bool finished = false;
+    if (geteuid() == 0) {
+        fs::permissions(directory_, fs::perms(0755));
+        ASSERT_EQ(chown((locked / "kept.txt").c_str(), Reader, Reader), 0);
+        const pid_t child = fork();
+        if (child == 0) _exit(setgid(Reader) == 0 && setuid(Reader) == 0 && Finishes(SendToFile) ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    } else {
+        fs::permissions(locked, fs::perms(0555));
+        finished = Finishes(SendToFile);
+        fs::permissions(locked, fs::perms(0755));
+    }
+    EXPECT_TRUE(finished) << "the command ended with a message";
+    EXPECT_EQ(FileBytes(locked / "kept.txt"), "\n\nnew\n");
+    EXPECT_EQ(Names(locked), std::vector<std::string>{"kept.txt"});
+}
+
+TEST_F(SendFileTest, TheRunningProgramCannotBeCreated) {
+    // Written over, the viewer would lose the only copy of its manuscript.
+    const fs::path program = fs::read_symlink("/proc/self/exe");
+    const auto size = fs::file_size(program);
+    const auto written = fs::last_write_time(program);
+    fs::create_symlink(program, directory_ / "notes");
+    std::vector<std::string> names{"/proc/self/exe", "notes"};
+    std::error_code linked;
+    fs::create_hard_link(program, directory_ / "copy", linked);  // the same file under another name
+    if (!linked) names.push_back("copy");
+    for (const std::string& name : names) {
+        StartLines({"new"});
+        ScriptName(name);
+        headless::AddKeys("y");
+        EXPECT_FALSE(Finishes(SendToFile)) << name;
+        const std::string message = "  Cannot create " + name + ".  Press any key.  ";
+        EXPECT_EQ(RowText(25).substr(0, message.size()), message) << name;
+        EXPECT_EQ(fs::file_size(program), size) << name;
+        EXPECT_EQ(fs::last_write_time(program), written) << name;
+    }
+    fs::remove(directory_ / "copy");
+    EXPECT_EQ(Names(directory_), (std::vector<std::string>{"bin", "notes", "printer.out"}));
 }
 
 TEST_F(SendFileTest, AFailureOfTheLastFlushIsAWriteError) {
