@@ -155,7 +155,7 @@ TEST(EndToEnd, AltCAsEscThenLetterCyclesTheColourScheme) {
 
 TEST(EndToEnd, BadColourParameterPutsTheValidRangeOnStandardErrorAndEndsWith2) {
     const test::ScratchDirectory directory;
-    const std::string errors = (directory.path / "errors").string();
+    const std::string errors = directory.path + "/errors";
     for (const char* parameter : {"42", "19"}) {
         e2e::Options options;
         options.program = "/bin/sh";  // standard error into a file, the rest the terminal
