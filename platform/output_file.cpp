@@ -230,7 +230,9 @@ int OpenWithoutWaiting(const char* path, int flags) {
 // done is given back after), so a reader that went away gives EPIPE, and a
 // file over the size limit EFBIG, like any failed write.
 WriteEnd WriteUnlessStopped(int fd, std::string_view bytes, StopTest stopWanted) {
-    struct sigaction ignore {}, brokenPipe{}, tooLarge{};
+    struct sigaction ignore, brokenPipe, tooLarge;
+    sigemptyset(&ignore.sa_mask);
+    ignore.sa_flags = 0;
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &brokenPipe);
     sigaction(SIGXFSZ, &ignore, &tooLarge);

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,13 +17,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/program_start.h"
 
 extern char** environ;
 
@@ -37,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 // takes it.
 constexpr auto ReadyWithin = std::chrono::milliseconds(1800);
 constexpr auto JobEndWithin = std::chrono::seconds(10);
-constexpr int ChildLookMs = 10;             // between two looks whether a client has ended
+constexpr int ChildLookMs = 10;            // between two looks whether a client has ended
 constexpr size_t AnswerLimit = 64 * 1024;  // of lpstat's answer, more than two lines need
 
 // The printer found by PrinterReady and the job on it.
@@ -77,13 +78,7 @@ pid_t StartClient(const std::string& path, std::vector<std::string> arguments, i
                                              other == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeEnd, stream);
     posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t every, none;
-    sigfillset(&every);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &every);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    InitChildAttributes(attributes);
     std::vector<std::string> environment = ClientEnvironment();
     pid_t child = 0;
     const int error = posix_spawn(&child, path.c_str(), &actions, &attributes, Pointers(arguments).data(),
@@ -198,8 +193,8 @@ bool FindCupsDestination(std::string destination) {
 bool PrinterReady() {
     ClosePrinter();
     const char* named = std::getenv("PRINTER");
-    const bool ready =
-        named != nullptr && named[0] == '/' ? OpenPrinterPath(named) : FindCupsDestination(named ? named : "");
+    const bool ready = named != nullptr && named[0] == '/' ? OpenPrinterPath(named)
+                                                           : FindCupsDestination(named ? named : "");
     if (!ready) ClosePrinter();
     return ready;
 }
@@ -210,8 +205,9 @@ bool StartPrintJob(std::string_view title) {
     if (Printer.destination.empty()) return Printer.fd >= 0;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return false;
-    Printer.job = StartClient(Printer.lp, {"lp", "-o", "raw", "-d" + Printer.destination, "-t" + std::string(title)},
-                              STDIN_FILENO, ends[0]);
+    Printer.job =
+        StartClient(Printer.lp, {"lp", "-o", "raw", "-d" + Printer.destination, "-t" + std::string(title)},
+                    STDIN_FILENO, ends[0]);
     close(ends[0]);
     if (Printer.job == 0) {
         close(ends[1]);

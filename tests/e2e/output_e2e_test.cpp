@@ -199,7 +199,9 @@ TEST(OutputEndToEnd, PausingMakesEachPageAJobThatIsOnTheQueueBeforeTheQuestion) 
     Answer(quire, "y", "Use alternative line drawing");
     Answer(quire, "\r", "Continue with next page");
 
-    const auto header = [](int n) { return std::string(72, ' ') + std::to_string(n) + ".\r\n\r\n\r\n\r\n\r\n\r\n"; };
+    const auto header = [](int n) {
+        return std::string(72, ' ') + std::to_string(n) + ".\r\n\r\n\r\n\r\n\r\n\r\n";
+    };
     std::string firstPage = "\033CB" + header(1);
     for (int n = 1; n <= 54; ++n) firstPage += "line " + std::to_string(n) + "\r\n";
     firstPage += "\f";
@@ -529,7 +531,8 @@ std::vector<pid_t> Children(pid_t pid) {
 std::vector<std::string> DescriptorTargets(pid_t pid) {
     std::vector<std::string> targets;
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
         targets.push_back(fs::read_symlink(entry.path(), error).string());
     return targets;
 }
@@ -544,8 +547,10 @@ TEST(OutputEndToEnd, EscEndsAJobWhoseLpTakesNothingWithWhatWasSent) {
     pid_t lp = 0;
     for (int look = 0; look < 200 && lp == 0; ++look) {
         const std::vector<pid_t> children = Children(quire.Pid());
-        if (!children.empty()) lp = children.front();
-        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!children.empty())
+            lp = children.front();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_NE(lp, 0) << "lp was started";
     kill(lp, SIGSTOP);
@@ -600,7 +605,8 @@ TEST(OutputEndToEnd, TheRunningViewerIsNoFileToSendTo) {
         s.SendTo(typed);
         Answer(s.quire, "", "Overwrite?");
         s.quire.Send("y");
-        EXPECT_TRUE(s.quire.WaitForText("Cannot create " + typed + ".  Press any key.")) << s.quire.ScreenText();
+        EXPECT_TRUE(s.quire.WaitForText("Cannot create " + typed + ".  Press any key."))
+            << s.quire.ScreenText();
         s.quire.Send("x");
         ASSERT_TRUE(s.quire.WaitFor(ShowsKeyHints)) << s.quire.ScreenText();
     }

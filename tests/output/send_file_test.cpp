@@ -81,11 +81,7 @@ TEST_F(SendFileTest, FilesHoldExactlyTheseBytesInTheLocalesPlainText) {
     };
     const std::vector<Case> cases = {
         {"two empty lines, then a line each", {"ab", "cd"}, 0, "\n\nab\ncd\n", ""},
-        {"highlights as angle brackets",
-         {"\006word\005 \020i\021 \003u\004"},
-         0,
-         "\n\n<word> <i> <u>\n",
-         ""},
+        {"highlights as angle brackets", {"\006word\005 \020i\021 \003u\004"}, 0, "\n\n<word> <i> <u>\n", ""},
         {"~ left out, a form feed a space, the margin before each line",
          {"~", "a\014b", "x~y"},
          2,
@@ -187,8 +183,7 @@ TEST_F(SendFileTest, TheOverwriteQuestionDecidesAndTheFileKeepsItsMode) {
         ScriptName("old.txt");
         for (const platform::KeyEvent& key : c.keys) headless::AddKey(key.code, key.extended);
         Send();
-        EXPECT_EQ(FileBytes(directory_ / "old.txt"), c.overwritten ? "\n\nnew\n" : "earlier text")
-            << c.name;
+        EXPECT_EQ(FileBytes(directory_ / "old.txt"), c.overwritten ? "\n\nnew\n" : "earlier text") << c.name;
         EXPECT_EQ(fs::status(directory_ / "old.txt").permissions(), fs::perms(0640)) << c.name;
         EXPECT_EQ(Names(directory_), (std::vector<std::string>{"bin", "old.txt", "printer.out"})) << c.name;
         EXPECT_EQ(headless::PendingKeys(), 0) << c.name;
