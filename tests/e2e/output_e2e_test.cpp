@@ -4,8 +4,8 @@
 // scheduler, one that does not answer, and no lp at all; a PRINTER path; and
 // files written, overwritten, refused and kept, named beyond ASCII, in the
 // locale's text; outputs that stall ended by Esc; a file size limit.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -537,13 +537,11 @@ std::vector<std::string> DescriptorTargets(pid_t pid) {
     return targets;
 }
 
-TEST(OutputEndToEnd, EscEndsAJobWhoseLpTakesNothingWithWhatWasSent) {
-    e2e::BoundViewer viewer(FullManuscript());
-    PrivateCups cups;
-    e2e::Session quire(cups.ViewerOptions(viewer));
-    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
-    PrintWithDefaults(quire, "");
-    quire.Send("\r");
+// Starts printing the whole manuscript with the defaults, stops the job's lp
+// and waits until the viewer's writes into it have stalled. lp's process id,
+// or 0 (the test failed) when there was none.
+pid_t PrintIntoStoppedLp(e2e::Session& quire) {
+    PrintWithDefaults(quire);
     pid_t lp = 0;
     for (int look = 0; look < 200 && lp == 0; ++look) {
         const std::vector<pid_t> children = Children(quire.Pid());
@@ -552,11 +550,22 @@ TEST(OutputEndToEnd, EscEndsAJobWhoseLpTakesNothingWithWhatWasSent) {
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_NE(lp, 0) << "lp was started";
+    EXPECT_NE(lp, 0) << "lp was started";
+    if (lp == 0) return 0;
     kill(lp, SIGSTOP);
+    EXPECT_TRUE(WaitUntilStalled(quire.Pid()));
+    return lp;
+}
+
+TEST(OutputEndToEnd, EscEndsAJobWhoseLpTakesNothingWithWhatWasSent) {
+    e2e::BoundViewer viewer(FullManuscript());
+    PrivateCups cups;
+    e2e::Session quire(cups.ViewerOptions(viewer));
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    const pid_t lp = PrintIntoStoppedLp(quire);
+    ASSERT_NE(lp, 0);
     const std::string pipe = fs::read_symlink("/proc/" + std::to_string(lp) + "/fd/0").string();
     ASSERT_TRUE(pipe.starts_with("pipe:")) << pipe;
-    ASSERT_TRUE(WaitUntilStalled(quire.Pid()));
     quire.Send("\x1b");
     bool letGo = false;
     for (int look = 0; look < 100 && !letGo; ++look) {
@@ -570,6 +579,23 @@ TEST(OutputEndToEnd, EscEndsAJobWhoseLpTakesNothingWithWhatWasSent) {
     const std::string start = "\033CB" + std::string(72, ' ') + "1.\r\n";
     const std::string job = cups.CapturedJob(start.size());
     EXPECT_EQ(job.substr(0, start.size()), start) << "the job with what it was sent";
+}
+
+TEST(OutputEndToEnd, AnLpThatFailsEndsTheJobWithTheBell) {
+    e2e::BoundViewer viewer(FullManuscript());
+    PrivateCups cups;
+    e2e::Session quire(cups.ViewerOptions(viewer));
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    const size_t bellsBefore = std::count(quire.Output().begin(), quire.Output().end(), '\a');
+    const pid_t lp = PrintIntoStoppedLp(quire);
+    ASSERT_NE(lp, 0);
+    kill(lp, SIGKILL);
+    EXPECT_TRUE(quire.WaitForText("Printer not ready.  Press any key.")) << quire.ScreenText();
+    EXPECT_EQ(std::count(quire.Output().begin(), quire.Output().end(), '\a'), bellsBefore + 1);
+    quire.Send("x");
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Send("q");
+    EXPECT_EQ(quire.WaitForExit(), 0);
 }
 
 TEST(OutputEndToEnd, AFileOverTheSizeLimitIsAWriteErrorThatKeepsTheEarlierFile) {
