@@ -69,9 +69,9 @@ void FlushPrinter() {
     Printing.pending.clear();
 }
 
-// Ends the job on the printer with what it holds; lp failing ends the command.
-void EndJob() {
-    if (platform::EndPrintJob()) return;
+// A printer that failed ends the job; the command ends with the bell and
+// "Printer not ready".
+void FailJob() {
     Printing.written = platform::WriteEnd::Failed;
     Printing.jobEnded = true;
 }
@@ -124,7 +124,7 @@ void PageBreak(PageBreakKind kind) {
         // The page is a job of its own, out before the reader is asked about
         // the next: a queue prints a job only once it is complete.
         FlushPrinter();
-        if (!Printing.jobEnded) EndJob();
+        if (!Printing.jobEnded && !platform::EndPrintJob()) FailJob();
         if (Printing.jobEnded) return;
         AskYesNo("Continue with next page", Printing.ContinueAnswer);
         if (!Printing.ContinueAnswer) {
@@ -133,8 +133,7 @@ void PageBreak(PageBreakKind kind) {
         }
         ShowPrintingNotice();
         if (!platform::StartPrintJob(JobTitle())) {
-            Printing.written = platform::WriteEnd::Failed;
-            Printing.jobEnded = true;
+            FailJob();
             return;
         }
     }
