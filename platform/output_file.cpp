@@ -1,8 +1,10 @@
 // Output files written whole or not at all: a regular file goes to a temporary
 // beside it and is renamed over it at the normal end, so that a cancel or a
-// failed write never costs the text an earlier file held; devices and FIFOs
-// are written directly. The temporary is recorded, so that a termination
-// signal removes it too. Shared by both backends: it needs no terminal.
+// failed write never costs the text an earlier file held (in place only where
+// no temporary can be made); devices and FIFOs are written directly. The
+// temporary is recorded, so that a termination signal removes it too. Every
+// output's bytes go through one write that waits without blocking. Shared by
+// both backends: it needs no terminal.
 #include "platform/output_file.h"
 
 #include <fcntl.h>
