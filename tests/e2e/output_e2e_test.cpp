@@ -543,12 +543,11 @@ std::vector<std::string> DescriptorTargets(pid_t pid) {
 pid_t PrintIntoStoppedLp(e2e::Session& quire) {
     PrintWithDefaults(quire);
     pid_t lp = 0;
-    for (int look = 0; look < 200 && lp == 0; ++look) {
-        const std::vector<pid_t> children = Children(quire.Pid());
-        if (!children.empty())
-            lp = children.front();
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int look = 0; look < 400 && lp == 0; ++look) {
+        for (pid_t child : Children(quire.Pid()))
+            if (FileBytes("/proc/" + std::to_string(child) + "/cmdline").starts_with("lp"s + '\0'))
+                lp = child;  // lp itself: started, its input in place
+        if (lp == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_NE(lp, 0) << "lp was started";
     if (lp == 0) return 0;
