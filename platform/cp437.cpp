@@ -73,6 +73,13 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
     }
 }
 
+// Control bytes too: 01h is the face the screen shows, not a control character.
+std::string GlyphsInUtf8(std::string_view text) {
+    std::string out;
+    for (unsigned char byte : text) AppendUtf8(out, Cp437Glyphs[byte]);
+    return out;
+}
+
 // Read from the locale's name as setlocale would choose it, without loading
 // the locale: whether its character set is UTF-8 is all the viewer asks of
 // it, and loading it costs every start a file of 350 KB mapped and read and
