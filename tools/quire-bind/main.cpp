@@ -52,9 +52,9 @@ authoring guide (authoring.md).
   -o FILE                the program to write; with --dump, the source to write
                          (standard output without -o, or with -o -)
   --viewer VIEWER        the viewer to copy (default: quire beside quire-bind)
-  --view SOURCE [SCHEME] read SOURCE now: bound into a private temporary viewer
-                         run in colour scheme SCHEME, removed once started;
-                         the viewer's exit status is quire-bind's
+  --view SOURCE [SCHEME] read SOURCE now: bound into a viewer held in memory
+                         only and run in colour scheme SCHEME; the viewer's
+                         exit status is quire-bind's
   --emit-areas FILE      write the 165,984 bytes of manuscript areas to FILE
   --areas FILE           bind an existing areas file unchanged, not a source
   --dump FILE            write the source of a bound program or areas file
@@ -345,7 +345,7 @@ int DumpFile(const CommandLine& line) {
     return Finish();
 }
 
-// Binds the source into a private temporary viewer and runs it on this terminal.
+// Binds the source into a viewer held in memory and runs it on this terminal.
 int ViewSource(const CommandLine& line) {
     SourceBinding binding;
     std::string error;
@@ -354,7 +354,7 @@ int ViewSource(const CommandLine& line) {
     if (!ReadAndPack(line, line.view, binding)) return ExitFault;
     if (!encode::WriteAreasIntoImage(Image(binding.viewer.bytes), binding.areas, binding.viewer.identity.name,
                                      error) ||
-        !RunTemporaryViewer(binding.viewer.bytes, line.scheme, exitCode, error))
+        !RunViewerFromMemory(binding.viewer.bytes, line.view, line.scheme, exitCode, error))
         return Fault(error);
     return exitCode;
 }
