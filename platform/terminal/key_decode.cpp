@@ -322,8 +322,8 @@ void DecodeEscaped(KeyDecoder& decoder, const KeySequences& sequences, uint8_t b
         DecodeString(decoder, byte, keys);
     } else if (introducerOnly) {
         if (byte == '[' || byte == 'O') {
-            decoder.passing =
-                Passing::Sequence;  // a control sequence or single shift that no key begins with
+            // a control sequence or single shift that no key begins with
+            decoder.passing = Passing::Sequence;
         } else {
             EscThen(decoder, byte, keys);
         }

@@ -32,7 +32,8 @@ inline constexpr size_t HeldCapacity = 32;
 
 // The most bytes of a terminal's string (OSC, DCS, APC, PM, SOS) passed over:
 // far more than the reports a terminal sends. What comes after them counts as
-// keys again, so that an Alt-] with keys typed hard after it loses only these.
+// keys again: an Esc ] that is no string (Alt-]) followed at once by typing
+// loses no more than these.
 inline constexpr size_t StringCapacity = 1024;
 
 // What is being passed over: nothing, an unknown control sequence up to its
