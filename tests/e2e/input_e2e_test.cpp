@@ -124,8 +124,10 @@ TEST(InputEndToEnd, TheTerminalsStringsAreNoKeys) {
     e2e::Session quire(plain.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
     quire.Send("\x1b]0;q\x07");
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
     quire.Send("\x1bP1$r2 q\x1b\\\x1b[6~");  // and PgDn
     ASSERT_TRUE(quire.WaitFor(ShowsLast(45))) << quire.ScreenText();
+    EXPECT_EQ(quire.Output().find("Quit?"), std::string::npos) << "an Esc of theirs asked to quit";
     quire.Type('q');
     EXPECT_EQ(quire.WaitForExit(), 0);
 }
