@@ -3,7 +3,6 @@
 // beside the binder, failed runs that leave nothing behind, usage faults, and
 // the build's own binding of the default manuscript.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "manuscript/encode.h"
@@ -130,22 +129,27 @@ TEST(BindCommandLine, FindsTheViewerBesideItself) {
     EXPECT_EQ(ManuscriptTitle(), "Small");
 }
 
-TEST(BindCommandLine, ViewNamesATemporaryDirectoryThatLetsNoProgramRun) {
+TEST(BindCommandLine, ViewNeedsNoTemporaryDirectoryAndEndsWithTheViewersExitStatus) {
     ScratchDirectory dir;
     WriteFile(dir / "notes.txt", SmallSource);
-    std::filesystem::create_directory(dir / "noexec");
-    if (mount("tmpfs", (dir / "noexec").c_str(), "tmpfs", MS_NOEXEC, nullptr) != 0)
-        GTEST_SKIP() << "no file system mounted noexec can be made here";
-    const BinderRun run =
-        RunBinderInShell("TMPDIR='" + dir / "noexec" + "' exec \"$@\"", {"--view", dir / "notes.txt"});
-    const bool empty = std::filesystem::is_empty(dir / "noexec");
-    umount2((dir / "noexec").c_str(), MNT_DETACH);
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("cannot start the viewer written to " + dir / "noexec" + ": Permission denied; " +
-                           dir / "noexec" + " may not let programs run: name another directory in TMPDIR"),
-              std::string::npos)
-        << run.err;
-    EXPECT_TRUE(empty) << "the temporary viewer is removed";
+    // The viewer runs from memory: a TMPDIR that cannot be written, or is not
+    // there at all, changes nothing.
+    const struct {
+        std::string script;
+        int exitCode;
+        std::string outStart, err;
+    } cases[] = {
+        {"TMPDIR=" + dir / "none" + " exec \"$@\" -- --version < /dev/null", 0, "quire ", ""},
+        {"TMPDIR=" + dir / "none" + " exec setsid \"$@\" < /dev/null", 1, "",
+         "quire: standard input and standard output must be a terminal\n"},
+    };
+    for (const auto& c : cases) {
+        const BinderRun run = RunBinderInShell(c.script, {"--view", dir / "notes.txt"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.script << "\n" << run.err;
+        EXPECT_TRUE(run.out.starts_with(c.outStart)) << c.script << "\n" << run.out;
+        EXPECT_EQ(run.err, c.err) << c.script;
+    }
+    EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"notes.txt"});
 }
 
 TEST(BindCommandLine, ACommandLineItCannotUseIsAUsageFault) {

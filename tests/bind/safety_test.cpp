@@ -250,8 +250,10 @@ TEST(BindSafety, AreasWhoseLinesOverlapDumpInBoundedMemory) {
     WriteFile(dir / "areas", std::string(areas.begin(), areas.end()));
     const BinderRun run =
         RunBinderInShell(std::string(Bounded) + " > " + dir / "dump", {"--dump", dir / "areas"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("warning: lines 2 to 16800 overlap the lines before them"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("the dump does not bind back to the same manuscript"), std::string::npos)
         << run.err;
     EXPECT_LT(fs::file_size(dir / "dump"), 1u << 20);
 }

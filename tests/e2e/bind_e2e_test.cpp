@@ -1,9 +1,10 @@
 // quire-bind's programs in a pseudo-terminal: the GPL-3 bound by the real
 // binder into a copy of build/quire opens with its numbered sections and shows
 // its own first lines, the default manuscript opens with its menu, and
-// --view reads a text at once and leaves no temporary viewer behind.
+// --view reads a text at once from a viewer that no directory ever names.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -83,10 +84,47 @@ TEST(BindEndToEnd, TheDefaultManuscriptOpensWithItsMenuAndReadsFromWelcome) {
     EXPECT_EQ(quire.WaitForExit(), 0);
 }
 
-TEST(BindEndToEnd, ViewReadsATextAtOnceAndLeavesNoTemporaryViewerBehind) {
+// What a process runs and the arguments it was given.
+struct ProcessImage {
+    std::string program;
+    std::vector<std::string> arguments;
+};
+
+// The image of the one child of a process.
+ProcessImage ChildImage(pid_t parent) {
+    const std::string task = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent);
+    pid_t child = 0;
+    std::ifstream(task + "/children") >> child;
+    const std::string proc = "/proc/" + std::to_string(child);
+    std::error_code error;
+    ProcessImage image{std::filesystem::read_symlink(proc + "/exe", error).string(), {}};
+    std::ifstream cmdline(proc + "/cmdline");
+    for (std::string argument; std::getline(cmdline, argument, '\0');) image.arguments.push_back(argument);
+    return image;
+}
+
+// The names created in the watched directory since the watch began.
+std::vector<std::string> CreatedNames(int watch) {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (const char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            names.emplace_back(event->name);
+            at += sizeof *event + event->len;
+        }
+    }
+    return names;
+}
+
+TEST(BindEndToEnd, ViewReadsATextAtOnceFromAViewerNoDirectoryNames) {
     test::ScratchDirectory dir;
     std::filesystem::create_directory(dir / "tmp");
     std::ofstream(dir / "notes.txt") << "First\tline of the notes\nand the second\n";
+    // A viewer with a name could be replaced before it starts: none may come
+    // to be in TMPDIR or anywhere, while the viewer runs or after.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, (dir / "tmp").c_str(), IN_CREATE | IN_MOVED_TO), 0);
     for (const bool quit : {true, false}) {
         e2e::Options options;
         options.program = test::BuildDirectory() + "/quire-bind";
@@ -95,7 +133,9 @@ TEST(BindEndToEnd, ViewReadsATextAtOnceAndLeavesNoTemporaryViewerBehind) {
         e2e::Session view(options);
         ASSERT_TRUE(view.WaitForText("First   line of the notes")) << view.ScreenText();
         EXPECT_TRUE(view.Contains("and the second")) << view.ScreenText();
-        EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp")) << "gone once the viewer has started";
+        const ProcessImage viewer = ChildImage(view.Pid());
+        EXPECT_TRUE(viewer.program.starts_with("/memfd:notes.txt")) << viewer.program;
+        EXPECT_EQ(viewer.arguments, (std::vector<std::string>{"notes.txt", "1"})) << "named after its source";
         if (quit) {
             view.Type('q');
             EXPECT_EQ(view.WaitForExit(), 0) << "the viewer's exit status";
@@ -104,7 +144,6 @@ TEST(BindEndToEnd, ViewReadsATextAtOnceAndLeavesNoTemporaryViewerBehind) {
             EXPECT_EQ(view.WaitForExit(), 128 + SIGTERM);
         }
         EXPECT_FALSE(view.AltScreen()) << "the viewer gave the terminal back";
-        EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
     }
 
     // A source piped in: the viewer still reads its keys from the terminal.
@@ -117,7 +156,9 @@ TEST(BindEndToEnd, ViewReadsATextAtOnceAndLeavesNoTemporaryViewerBehind) {
     ASSERT_TRUE(view.WaitForText("piped   in")) << view.ScreenText();
     view.Type('q');
     EXPECT_EQ(view.WaitForExit(), 0);
+    EXPECT_EQ(CreatedNames(watch), std::vector<std::string>{});
     EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+    close(watch);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The real viewer against what a terminal and its user can throw at it: every
 // way out gives the terminal back as found, floods and malformed bytes leave it
-// working, a too-small terminal holds the keys until it is large again, and the
-// help file is found beside the program and in an install, and never hangs it.
+// working, the terminal's own strings are no keys, a too-small terminal holds
+// the keys until it is large again, and the help file is found beside the
+// program and in an install, and never hangs it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -115,6 +116,20 @@ TEST(InputEndToEnd, FloodsAndMalformedBytesLeaveTheViewerWorking) {
     menu.Type('q');
     EXPECT_EQ(menu.WaitForExit(), 0);
     ExpectGivenBack(menu, "after the menu's flood");
+}
+
+TEST(InputEndToEnd, TheTerminalsStringsAreNoKeys) {
+    // A title report and a cursor-style reply, each holding a q, once ended the viewer.
+    e2e::BoundViewer plain(NumberedManuscript(false));
+    e2e::Session quire(plain.Options());
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Send("\x1b]0;q\x07");
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Send("\x1bP1$r2 q\x1b\\\x1b[6~");  // and PgDn
+    ASSERT_TRUE(quire.WaitFor(ShowsLast(45))) << quire.ScreenText();
+    EXPECT_EQ(quire.Output().find("Quit?"), std::string::npos) << "an Esc of theirs asked to quit";
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);
 }
 
 TEST(InputEndToEnd, ATooSmallTerminalSaysSoAndKeepsTheKeysForLater) {

@@ -52,9 +52,9 @@ authoring guide (authoring.md).
   -o FILE                the program to write; with --dump, the source to write
                          (standard output without -o, or with -o -)
   --viewer VIEWER        the viewer to copy (default: quire beside quire-bind)
-  --view SOURCE [SCHEME] read SOURCE now: bound into a private temporary viewer
-                         run in colour scheme SCHEME, removed once started;
-                         the viewer's exit status is quire-bind's
+  --view SOURCE [SCHEME] read SOURCE now: bound into a viewer held in memory
+                         only and run in colour scheme SCHEME; the viewer's
+                         exit status is quire-bind's
   --emit-areas FILE      write the 165,984 bytes of manuscript areas to FILE
   --areas FILE           bind an existing areas file unchanged, not a source
   --dump FILE            write the source of a bound program or areas file
@@ -70,9 +70,10 @@ Source options:
                          (dashes, curly quotes, ..., bullets, EUR) become their
                          nearest form there instead of being faults
 
-Exit status: 0 when done, 1 when the manuscript or a file fails, 2 for a
-command line it cannot use; with --view, the viewer's. Files are written whole
-or not at all, and never over an input.
+Exit status: 0 when done, 1 when the manuscript or a file fails or a dump
+would not bind back to the same manuscript, 2 for a command line it cannot
+use; with --view, the viewer's. Files are written whole or not at all, and
+never over an input.
 )";
 
 struct CommandLine {
@@ -334,18 +335,24 @@ int DumpFile(const CommandLine& line) {
     const std::string source = DumpSource(areas.data(), warnings);
     for (const std::string& warning : warnings)
         std::fprintf(stderr, "quire-bind: warning: %s\n", warning.c_str());
-    if (line.output.empty() || line.output == "-") {
-        std::fwrite(source.data(), 1, source.size(), stdout);
-        return Finish();
-    }
+    const bool toStandardOutput = line.output.empty() || line.output == "-";
+    const std::vector<std::string> problems =
+        RebindProblems(areas.data(), source, toStandardOutput ? "the dump" : line.output);
+    for (const std::string& problem : problems) Fault(problem);
     std::vector<std::string> targets;
-    if (!CheckOutputs({&line.output}, {input.identity}, targets, error) ||
-        !encode::ReplaceFile(targets[0], source, NewFileMode(), error))
+    if (toStandardOutput) {
+        std::fwrite(source.data(), 1, source.size(), stdout);
+    } else if (!CheckOutputs({&line.output}, {input.identity}, targets, error) ||
+               !encode::ReplaceFile(targets[0], source, NewFileMode(), error)) {
         return Fault(error);
-    return Finish();
+    }
+    const int finished = Finish();
+    // The dump is written all the same: it is the closest source there is.
+    if (!problems.empty()) return Fault("the dump does not bind back to the same manuscript");
+    return finished;
 }
 
-// Binds the source into a private temporary viewer and runs it on this terminal.
+// Binds the source into a viewer held in memory and runs it on this terminal.
 int ViewSource(const CommandLine& line) {
     SourceBinding binding;
     std::string error;
@@ -354,7 +361,7 @@ int ViewSource(const CommandLine& line) {
     if (!ReadAndPack(line, line.view, binding)) return ExitFault;
     if (!encode::WriteAreasIntoImage(Image(binding.viewer.bytes), binding.areas, binding.viewer.identity.name,
                                      error) ||
-        !RunTemporaryViewer(binding.viewer.bytes, line.scheme, exitCode, error))
+        !RunViewerFromMemory(binding.viewer.bytes, line.view, line.scheme, exitCode, error))
         return Fault(error);
     return exitCode;
 }
