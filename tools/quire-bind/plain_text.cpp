@@ -1,0 +1,88 @@
+// Plain text line by line through the literal line writer, long lines wrapped
+// first. A column is a character, and a Tab reaches the next multiple of 8.
+#include "tools/quire-bind/plain_text.h"
+
+#include "tools/quire-bind/literal.h"
+
+namespace quire::bind {
+
+namespace {
+
+// Where a piece of a line ends that fits in wrap columns: after the text
+// before its last blank within them (the blanks there dropped, so the next
+// piece begins after them), or at the wrap column when no blank is there.
+struct Break {
+    size_t end, next;  // bytes: the piece's end, and where the rest begins
+    bool cut;          // a word cut in two
+};
+
+// The break of a line wider than wrap columns; end npos when it fits.
+Break FindBreak(std::string_view line, size_t wrap) {
+    size_t column = 0, blank = std::string_view::npos;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if ((c & 0xC0) == 0x80) continue;  // within a character
+        const size_t after = c == '\t' ? (column / 8 + 1) * 8 : column + 1;
+        if (after > wrap) {
+            if ((c == ' ' || c == '\t')) blank = i;
+            if (blank == std::string_view::npos || blank == 0) return {i, i, true};
+            size_t end = blank;
+            while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+            size_t next = blank;
+            while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
+            if (end == 0) return {i, i, true};
+            return {end, next, false};
+        }
+        if (c == ' ' || c == '\t') blank = i;
+        column = after;
+    }
+    return {std::string_view::npos, 0, false};
+}
+
+// The number of characters in a UTF-8 text.
+int Characters(std::string_view text) {
+    int count = 0;
+    for (char c : text) count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+}  // namespace
+
+void AppendWrappedLine(MadeSource& made, std::string_view line, LineOrigin origin, size_t wrap, size_t& wraps) {
+    for (Break at; (at = FindBreak(line, wrap)).end != std::string_view::npos; ++wraps) {
+        if (at.cut)
+            made.notes.push_back("line " + std::to_string(origin.line) + ": a word longer than " +
+                                 std::to_string(wrap) + " columns is cut at column " +
+                                 std::to_string(origin.column + Characters(line.substr(0, at.end))));
+        AppendLiteralLine(made.text, line.substr(0, at.end));
+        NoteOrigin(made, origin);
+        origin.column += Characters(line.substr(0, at.next));
+        line.remove_prefix(at.next);
+    }
+    AppendLiteralLine(made.text, line);
+    NoteOrigin(made, origin);
+}
+
+MadeSource PlainTextSource(std::string_view text, size_t wrap) {
+    MadeSource made;
+    made.text.reserve(text.size() + text.size() / 8);
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
+    size_t wraps = 0;
+    for (int number = 1; !text.empty(); ++number) {
+        const size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        AppendWrappedLine(made, line, {number, 1}, wrap, wraps);
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    NoteWraps(made, wraps, wrap);
+    return made;
+}
+
+void NoteWraps(MadeSource& made, size_t wraps, size_t wrap) {
+    if (wraps > 0)
+        made.notes.push_back(std::to_string(wraps) + (wraps == 1 ? " wrap" : " wraps") + " of lines longer than " +
+                             std::to_string(wrap) + " columns");
+}
+
+}  // namespace quire::bind
