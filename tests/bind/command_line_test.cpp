@@ -91,7 +91,7 @@ TEST(BindCommandLine, AnAreasFileIsBoundUnchanged) {
 TEST(BindCommandLine, AFailedRunLeavesTheOldFileAndNothingElse) {
     ScratchDirectory dir;
     WriteFile(dir / "good.txt", SmallSource);
-    WriteFile(dir / "bad.txt", "fine\n@bogus\n");
+    WriteFile(dir / "bad.txt", "@comment a source with a fault\n@bogus\n");
     WriteFile(dir / "program", "the old program");
     WriteFile(dir / "areas", "the old areas");
     const std::vector<std::vector<std::string>> failures = {

@@ -59,7 +59,7 @@ bool StartsAsMarkupOnceFolded(std::string_view text) {
     bool ascii = true;
     for (unsigned char c : start) ascii = ascii && c < 0x80;
     if (ascii) return false;
-    Folding folding{true, {}};
+    Folding folding{true, true, {}};
     ItemReader items = ReadItemsFrom(start, 0, &folding);
     SourceItem item;
     std::string error, bytes;

@@ -113,6 +113,7 @@ const std::string* StandIn(ItemReader& reader, char32_t codePoint, bool inCodePa
     auto found = folding.replaced.find(codePoint);
     if (found == folding.replaced.end()) {
         const std::string_view* folded = FoldedForm(codePoint);
+        if (inCodePage && !folding.typographic) return nullptr;
         if (folded == nullptr && (inCodePage || !folding.transliterate)) return nullptr;
         const std::string form = folded != nullptr ? std::string(*folded) : LatinStandIn(codePoint);
         found = folding.replaced.emplace(codePoint, Replacement{form, 0}).first;
@@ -275,7 +276,6 @@ bool NextItem(ItemReader& reader, SourceItem& item, std::string& error) {
             return true;
         }
         const int byte = platform::Cp437FromUnicode(static_cast<char32_t>(codePoint));
-        // The bullet has a form, 07h, but that is a control code to a printer.
         const std::string* standIn = reader.folding != nullptr && codePoint >= 0x80
                                          ? StandIn(reader, static_cast<char32_t>(codePoint), byte >= 0)
                                          : nullptr;

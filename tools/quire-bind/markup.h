@@ -45,10 +45,12 @@ struct Replacement {
 
 // How a reader writes the characters that code page 437 lacks: the
 // typographic ones by a table of stand-ins, and with transliterate every other
-// one in its nearest Latin form (or "?"). Each character's stand-in is found
-// once and kept here with its count.
+// one in its nearest Latin form (or "?"). With typographic (@fold), the
+// table's stand-ins replace a character that code page 437 has too: the
+// bullet, whose form there is a printer's control code. Each character's
+// stand-in is found once and kept here with its count.
 struct Folding {
-    bool transliterate = false;
+    bool transliterate = false, typographic = false;
     std::map<char32_t, Replacement> replaced;
 };
 

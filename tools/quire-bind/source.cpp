@@ -127,12 +127,14 @@ int OutsideColumn(std::string_view line, int column) {
 // "file:line:column" for a column of the current source line (0: the whole
 // line), in the outside text's own lines when the source was made from one.
 std::string Place(const SourceReader& reader, int column) {
-    const std::vector<LineOrigin>& origins = reader.options->origins;
+    const std::vector<OriginRun>& origins = reader.options->origins;
     int line = reader.lineNumber;
-    if (line > 0 && static_cast<size_t>(line) <= origins.size()) {
-        const LineOrigin& origin = origins[static_cast<size_t>(line) - 1];
-        line = origin.line;
-        if (column > 0) column = origin.column + OutsideColumn(reader.line, column) - 1;
+    const auto run = std::upper_bound(origins.begin(), origins.end(), line,
+                                      [](int n, const OriginRun& r) { return n < r.from; });
+    if (run != origins.begin()) {
+        const OriginRun& origin = *(run - 1);
+        line = origin.origin.line + (line - origin.from);
+        if (column > 0) column = origin.origin.column + OutsideColumn(reader.line, column) - 1;
     }
     std::string place = reader.options->fileName + ":" + std::to_string(line);
     if (column > 0) place.append(":").append(std::to_string(column));
@@ -879,8 +881,9 @@ BoundSource ReadSource(std::string_view text, const SourceOptions& options) {
     reader.options = &options;
     reader.result = &result;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
-    reader.fold = !options.strict || options.fold || HasDirectiveLine(text, "fold");
+    result.folding.typographic = options.fold || HasDirectiveLine(text, "fold");
     result.folding.transliterate = !options.strict;
+    reader.fold = result.folding.typographic || result.folding.transliterate;
     reader.keepTabs = options.keepTabs || HasDirectiveLine(text, "keep-tabs");
     if (!options.sectionsFrom.empty()) {
         const int fault = regcomp(&reader.sectionsFrom.emplace(), options.sectionsFrom.c_str(), REG_EXTENDED);

@@ -20,6 +20,15 @@ constexpr size_t ErrorsKept = 25;
 struct LineOrigin {
     int line = 0;
     int column = 1;
+    bool operator==(const LineOrigin&) const = default;
+};
+
+// From source line from on, the lines came from the lines there that follow
+// origin, each one's first character at origin's column; a run ends where
+// this no longer holds (a picture's lines, a wrapped line's pieces).
+struct OriginRun {
+    int from = 1;
+    LineOrigin origin;
 };
 
 struct SourceOptions {
@@ -28,7 +37,7 @@ struct SourceOptions {
     bool strict = false;       // a character code page 437 lacks is a fault, unless folding puts a stand-in
     bool fold = false;         // with strict: typographic characters still get their stand-ins (@fold)
     bool keepTabs = false;     // a Tab stays the viewer's 8-blank Tab, not spaces to a tab stop (@keep-tabs)
-    std::vector<LineOrigin> origins;  // a source made from outside text: one for each of its lines
+    std::vector<OriginRun> origins;  // a source made from outside text: where its lines came from
 };
 
 struct BoundSource {

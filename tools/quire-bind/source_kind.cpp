@@ -71,9 +71,13 @@ SourceKind ChooseSourceKind(std::string_view /*fileName*/, std::string_view text
 }
 
 void NoteOrigin(MadeSource& made, LineOrigin origin) {
-    const auto from = made.text.begin() + static_cast<long>(made.noted);
-    made.origins.resize(made.origins.size() + static_cast<size_t>(std::count(from, made.text.end(), '\n')),
-                        origin);
+    for (size_t at = made.noted; (at = made.text.find('\n', at)) != std::string::npos; ++at) {
+        ++made.lines;
+        const OriginRun* last = made.origins.empty() ? nullptr : &made.origins.back();
+        if (last == nullptr ||
+            LineOrigin{last->origin.line + (made.lines - last->from), last->origin.column} != origin)
+            made.origins.push_back({made.lines, origin});
+    }
     made.noted = made.text.size();
 }
 

@@ -31,9 +31,10 @@ SourceKind ChooseSourceKind(std::string_view fileName, std::string_view text);
 // A quire source made from outside text, with the origin of each of its lines.
 struct MadeSource {
     std::string text;
-    std::vector<LineOrigin> origins;
+    std::vector<OriginRun> origins;
     std::vector<std::string> notes;  // what the making changed, for standard error
     size_t noted = 0;                // bytes of text whose lines have their origins
+    int lines = 0;                   // and their number
 };
 
 // Gives every line that the made source's text gained since the last call
