@@ -331,7 +331,7 @@ bool ReadAndPack(const CommandLine& line, const std::string& path, SourceBinding
     BoundSource& bound = binding.bound;
     SourceOptions options{name, line.sectionsFrom, line.strict, line.fold, line.keepTabs, {}};
     const std::string source = SourceOfKind(line, name, binding.source.bytes, options);
-    binding.source.bytes.clear();
+    binding.source.bytes = std::string();  // its memory freed before the reading
     bound = ReadSource(source, options);
     PrintSourceFaults(bound, name);
     if (bound.errorCount > 0) error = "nothing written";

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "manuscript/areas.h"
-#include "tools/quire-bind/literal.h"
 #include "tools/quire-bind/plain_text.h"
 
 namespace quire::bind {
@@ -112,8 +111,7 @@ MadeSource ManPageSource(std::string_view text, size_t wrap) {
         if (line->runs.empty() || wrap < line->text.size())
             AppendWrappedLine(made, line->text, origin, wrap, wraps);
         else
-            AppendHighlightedLine(made.text, line->text, line->runs);
-        NoteOrigin(made, origin);
+            AppendShownLine(made, line->text, line->runs, origin);
     }
     NoteWraps(made, wraps, wrap);
     if (untitled > 0)

@@ -2,7 +2,7 @@
 // first. A column is a character, and a Tab reaches the next multiple of 8.
 #include "tools/quire-bind/plain_text.h"
 
-#include "tools/quire-bind/literal.h"
+#include "manuscript/areas.h"
 
 namespace quire::bind {
 
@@ -48,24 +48,33 @@ int Characters(std::string_view text) {
 
 }  // namespace
 
+void AppendShownLine(MadeSource& made, std::string_view text, const std::vector<HighlightedRun>& runs,
+                     LineOrigin origin) {
+    if (++made.shown > static_cast<size_t>(MaxLines))
+        made.text += '\n';
+    else
+        AppendHighlightedLine(made.text, text, runs);
+    NoteOrigin(made, origin);
+}
+
 void AppendWrappedLine(MadeSource& made, std::string_view line, LineOrigin origin, size_t wrap, size_t& wraps) {
+    size_t cuts = 0;
+    int firstCut = 0;
     for (Break at; (at = FindBreak(line, wrap)).end != std::string_view::npos; ++wraps) {
-        if (at.cut)
-            made.notes.push_back("line " + std::to_string(origin.line) + ": a word longer than " +
-                                 std::to_string(wrap) + " columns is cut at column " +
-                                 std::to_string(origin.column + Characters(line.substr(0, at.end))));
-        AppendLiteralLine(made.text, line.substr(0, at.end));
-        NoteOrigin(made, origin);
+        if (at.cut && cuts++ == 0) firstCut = origin.column + Characters(line.substr(0, at.end));
+        AppendShownLine(made, line.substr(0, at.end), {}, origin);
         origin.column += Characters(line.substr(0, at.next));
         line.remove_prefix(at.next);
     }
-    AppendLiteralLine(made.text, line);
-    NoteOrigin(made, origin);
+    AppendShownLine(made, line, {}, origin);
+    if (cuts > 0 && made.cutLines++ < ErrorsKept)
+        made.notes.push_back("line " + std::to_string(origin.line) + ": " +
+                             (cuts == 1 ? "a word" : std::to_string(cuts) + " words") + " longer than " +
+                             std::to_string(wrap) + " columns cut, the first at column " + std::to_string(firstCut));
 }
 
 MadeSource PlainTextSource(std::string_view text, size_t wrap) {
     MadeSource made;
-    made.text.reserve(text.size() + text.size() / 8);
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
     size_t wraps = 0;
     for (int number = 1; !text.empty(); ++number) {
@@ -80,6 +89,8 @@ MadeSource PlainTextSource(std::string_view text, size_t wrap) {
 }
 
 void NoteWraps(MadeSource& made, size_t wraps, size_t wrap) {
+    if (made.cutLines > ErrorsKept)
+        made.notes.push_back("... and " + std::to_string(made.cutLines - ErrorsKept) + " lines more with a word cut");
     if (wraps > 0)
         made.notes.push_back(std::to_string(wraps) + (wraps == 1 ? " wrap" : " wraps") + " of lines longer than " +
                              std::to_string(wrap) + " columns");

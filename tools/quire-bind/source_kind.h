@@ -35,6 +35,8 @@ struct MadeSource {
     std::vector<std::string> notes;  // what the making changed, for standard error
     size_t noted = 0;                // bytes of text whose lines have their origins
     int lines = 0;                   // and their number
+    size_t shown = 0;                // manuscript lines written
+    size_t cutLines = 0;             // lines with a word cut
 };
 
 // Gives every line that the made source's text gained since the last call
