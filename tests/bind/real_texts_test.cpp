@@ -115,6 +115,15 @@ TEST(BindRealTexts, RealDocumentsBindWithNoOptionAndKeepEveryWord) {
             if (!shown.contains(word) && missing++ < 5) ADD_FAILURE() << document.path << ": " << word << " is missing";
         for (const std::string& section : document.sections)
             EXPECT_NE(seen.find("@section " + section + "\n"), std::string::npos) << document.path << ": " << section;
+        if (!document.sections.empty()) {  // bold is highlight 1, underline highlight 3, the header the title
+            const std::string dump = BindAndDump(document.path, {}, run);
+            EXPECT_NE(dump.find("\n{1}NAME{/1}\n"), std::string::npos) << document.path;
+            EXPECT_NE(dump.find(document.path.ends_with("ls.man") ? "[{3}OPTION{/3}]..." : "{3}pattern{/3}"),
+                      std::string::npos)
+                << document.path;
+            EXPECT_TRUE(dump.starts_with("@title " + std::string(document.path.ends_with("ls.man") ? "LS(1)" : "LESS(1)")))
+                << dump.substr(0, 80);
+        }
         EXPECT_NE(run.err.find(document.sections.empty() ? "read as plain text" : "read as a man page"),
                   std::string::npos)
             << run.err;
