@@ -101,6 +101,8 @@ TEST(BindCommandLine, VersionAndTheKindsOfSource) {
         {"\n\n@title A manual\ntext\n", {}, "read as quire source"},
         {"@param is not a directive\n", {}, "read as plain text"},
         {"N\bNA\bAM\bME\bE\n       x\n", {}, "read as a man page"},
+        {"\b\b\bbackspaces first, then _\bx\n", {}, "read as a man page"},
+        {"a\bb is no overstrike\n", {}, "read as plain text"},
         {"@title A manual\ntext\n", {"--from", "plain"}, "read as plain text"},
         {"text\n", {"--from", "quire"}, "read as quire source"},
     };

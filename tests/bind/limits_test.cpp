@@ -76,8 +76,10 @@ TEST(BindLimits, OnePastALimitSaysWhatAndByHowMuch) {
          "the document does not fit: its lines from 2,049 on (source line 2,050), 63 bytes encoded, are over "
          "the two text chunks of 64,512 bytes; it has no sections"},
         {"chunks and sections",
-         "@compression off\n@section First\n" + Lines(1000, [](int i) { return std::string(57, 'x') + std::to_string(10000 + i); }) +
-             "@section Second\n" + Lines(1100, [](int i) { return std::string(57, 'y') + std::to_string(10000 + i); }),
+         "@compression off\n@section First\n" +
+             Lines(1000, [](int i) { return std::string(57, 'x') + std::to_string(10000 + i); }) +
+             "@section Second\n" +
+             Lines(1100, [](int i) { return std::string(57, 'y') + std::to_string(10000 + i); }),
          "the last section that fits is 1 \"First\" (source line 2)"},
     };
     for (const auto& c : cases) {
@@ -113,33 +115,35 @@ TEST(BindLimits, AHeaderStringTooLongIsCutAtAWordWithAWarning) {
         std::string what, source, message, kept;
     } cases[] = {
         {"Info line", "@info " + std::string(50, 'i') + " and more\nx\n",
-         "source.txt:1: the Info line is 59 characters, 1 over the 58 allowed: cut to \"" + std::string(50, 'i') +
-             " and\"",
+         "source.txt:1: the Info line is 59 characters, 1 over the 58 allowed: cut to \"" +
+             std::string(50, 'i') + " and\"",
          std::string(50, 'i') + " and"},
-        {"title", "@title A title of words that runs on\nx\n",
-         "source.txt:1: the title is 29 characters", ""},
+        {"title", "@title A title of words that runs on\nx\n", "source.txt:1: the title is 29 characters",
+         ""},
         {"title of one word", "@title " + std::string(31, 't') + "\nx\n",
          "the title is 31 characters, 1 over the 30 allowed: cut to \"" + std::string(30, 't') + "\"",
          std::string(30, 't')},
         {"heading", "@menu-heading " + std::string(38, 'h') + "   h h\nx\n",
          "the menu heading is 44 characters, 4 over the 40 allowed", std::string(38, 'h')},
         {"section title", "@section The section title that is a little too long\nx\n",
-         "the section title is 43 characters, 3 over the 40 allowed: cut to \"The section title that is a little too\"",
+         "the section title is 43 characters, 3 over the 40 allowed: cut to \"The section title that is a "
+         "little too\"",
          "The section title that is a little too"},
     };
     for (const auto& c : cases) {
         const BoundAreas bound = BindSource(c.source);
         ASSERT_EQ(bound.run.exitCode, 0) << c.what << "\n" << bound.run.err;
         if (c.kept.empty()) {
-            EXPECT_EQ(bound.run.err.find("warning"), std::string::npos) << c.what << " fits\n" << bound.run.err;
+            EXPECT_EQ(bound.run.err.find("warning"), std::string::npos) << c.what << " fits\n"
+                                                                        << bound.run.err;
             continue;
         }
         EXPECT_NE(bound.run.err.find("quire-bind: warning: "), std::string::npos) << c.what;
         EXPECT_NE(bound.run.err.find(c.message), std::string::npos) << c.what << "\n" << bound.run.err;
-        const std::string_view shown = c.what == "Info line" ? InfoLine(1)
-                                  : c.what == "heading" ? MenuHeading(1)
-                                  : c.what == "section title" ? SectionTitle(1)
-                                                              : ManuscriptTitle();
+        const std::string_view shown = c.what == "Info line"       ? InfoLine(1)
+                                       : c.what == "heading"       ? MenuHeading(1)
+                                       : c.what == "section title" ? SectionTitle(1)
+                                                                   : ManuscriptTitle();
         EXPECT_EQ(shown, c.kept) << c.what;
     }
 }

@@ -1,11 +1,12 @@
 // Outside text written through the literal line writer comes out of the bound
 // manuscript exactly as it went in: nothing in it is markup, a page mark or a
 // program line, and the lines a text line cannot show become picture rows.
+#include "tools/quire-bind/literal.h"
+
 #include <gtest/gtest.h>
 
 #include "launcher/program_lines.h"
 #include "tests/bind/binder.h"
-#include "tools/quire-bind/literal.h"
 
 namespace quire::test {
 namespace {
@@ -27,7 +28,10 @@ TEST(BindLiteral, EveryLineShowsAsWrittenAndNothingInItIsMarkup) {
         {"Regex a{1}b and x{2}y{/2} z.", "Regex a{1}b and x{2}y{/2} z.", false},
         {"{#65} {=1F} {*3}", "{#65} {=1F} {*3}", false},
         {"@section Not a directive", "@section Not a directive", false},
-        {"caf\xC3\xA9\tnext", "caf\x82" "    next", false},
+        {"caf\xC3\xA9\tnext",
+         "caf\x82"
+         "    next",
+         false},
         {"Edit ~/.bashrc", "Edit ~/.bashrc", true},
         {"ab\t~\t{1}", "ab      ~       {1}", true},
         {"[X:true]Press X", "[X:true]Press X", true},
@@ -64,12 +68,19 @@ TEST(BindLiteral, APlainTextShowsEveryLineAsWrittenAndItsLettersInLatin) {
         {"-C-at a line start", {"-C-at a line start"}, true},
         {"\xEF\xBC\xBBX:true]", {"[X:true]"}, true},  // a fullwidth bracket becomes "[" in Latin
         {longLine, {std::string(200, 'a'), std::string(99, 'b')}, false},
-        {"\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88, \xC5\x81\xC3\xB3\x64\xC5\xBA, \xC3\x98rsted, "
+        {"\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88, \xC5\x81\xC3\xB3\x64\xC5\xBA, "
+         "\xC3\x98rsted, "
          "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0",
-         {"Zlutoucky kun, L\xA2" "dz, Orsted, Moskva"}, false},
-        {"caf\xC3\xA9 \xC3\xBC \xC3\xB1 \xC3\x9F \xCE\xB1\xCE\x93\xCF\x80\xCE\xA3\xCF\x83\xCF\x84\xCE\xA6\xCE\x98\xCE\xA9\xCE\xB4",
-         {"caf\x82 \x81 \xA4 \xE1 \xE0\xE2\xE3\xE4\xE5\xE7\xE8\xE9\xEA\xEB"}, false},
-        {"\xE2\x9C\x93 done \xF0\x9F\x98\x80 \xE2\x80\x94 \xE2\x80\x9Cquoted\xE2\x80\x9D", {"? done ? - \"quoted\""}, false},
+         {"Zlutoucky kun, L\xA2"
+          "dz, Orsted, Moskva"},
+         false},
+        {"caf\xC3\xA9 \xC3\xBC \xC3\xB1 \xC3\x9F "
+         "\xCE\xB1\xCE\x93\xCF\x80\xCE\xA3\xCF\x83\xCF\x84\xCE\xA6\xCE\x98\xCE\xA9\xCE\xB4",
+         {"caf\x82 \x81 \xA4 \xE1 \xE0\xE2\xE3\xE4\xE5\xE7\xE8\xE9\xEA\xEB"},
+         false},
+        {"\xE2\x9C\x93 done \xF0\x9F\x98\x80 \xE2\x80\x94 \xE2\x80\x9Cquoted\xE2\x80\x9D",
+         {"? done ? - \"quoted\""},
+         false},
         {"\xCB\x9C small tilde", {"? small tilde"}, false},
     };
     std::string text;

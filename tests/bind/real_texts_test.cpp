@@ -69,7 +69,8 @@ std::vector<std::string> Words(const std::string& text) {
 // What a reader sees of a dump's text: its highlight switches left out and
 // its braces as written, with the directive lines kept for the sections.
 std::string SeenInDump(std::string dump) {
-    for (const char* highlight : {"{1}", "{/1}", "{2}", "{/2}", "{3}", "{/3}"}) dump = Replaced(dump, highlight, "");
+    for (const char* highlight : {"{1}", "{/1}", "{2}", "{/2}", "{3}", "{/3}"})
+        dump = Replaced(dump, highlight, "");
     return Replaced(dump, "{{}", "{");
 }
 
@@ -77,10 +78,11 @@ std::string SeenInDump(std::string dump) {
 // overstrikes (kept) or as col -b leaves it.
 std::string ManPage(const std::string& program, bool overstrikes, const std::string& path) {
     const std::string keep = overstrikes ? "MAN_KEEP_FORMATTING=1 " : "";
-    const BinderRun man =
-        RunCommand("/bin/sh", {"-c", keep + "MANWIDTH=80 LANG=C.UTF-8 man " + program + " > " + path +
-                                         (overstrikes ? "" : " && col -b < " + path + " > " + path + ".b && mv " +
-                                                                 path + ".b " + path)});
+    const BinderRun man = RunCommand(
+        "/bin/sh",
+        {"-c",
+         keep + "MANWIDTH=80 LANG=C.UTF-8 man " + program + " > " + path +
+             (overstrikes ? "" : " && col -b < " + path + " > " + path + ".b && mv " + path + ".b " + path)});
     return man.exitCode == 0 ? ReadFile(path) : "";
 }
 
@@ -112,16 +114,19 @@ TEST(BindRealTexts, RealDocumentsBindWithNoOptionAndKeepEveryWord) {
         const std::set<std::string> shown(all.begin(), all.end());
         size_t missing = 0;
         for (const std::string& word : Words(words))
-            if (!shown.contains(word) && missing++ < 5) ADD_FAILURE() << document.path << ": " << word << " is missing";
+            if (!shown.contains(word) && missing++ < 5)
+                ADD_FAILURE() << document.path << ": " << word << " is missing";
         for (const std::string& section : document.sections)
-            EXPECT_NE(seen.find("@section " + section + "\n"), std::string::npos) << document.path << ": " << section;
+            EXPECT_NE(seen.find("@section " + section + "\n"), std::string::npos)
+                << document.path << ": " << section;
         if (!document.sections.empty()) {  // bold is highlight 1, underline highlight 3, the header the title
             const std::string dump = BindAndDump(document.path, {}, run);
             EXPECT_NE(dump.find("\n{1}NAME{/1}\n"), std::string::npos) << document.path;
             EXPECT_NE(dump.find(document.path.ends_with("ls.man") ? "[{3}OPTION{/3}]..." : "{3}pattern{/3}"),
                       std::string::npos)
                 << document.path;
-            EXPECT_TRUE(dump.starts_with("@title " + std::string(document.path.ends_with("ls.man") ? "LS(1)" : "LESS(1)")))
+            EXPECT_TRUE(dump.starts_with(
+                "@title " + std::string(document.path.ends_with("ls.man") ? "LS(1)" : "LESS(1)")))
                 << dump.substr(0, 80);
         }
         EXPECT_NE(run.err.find(document.sections.empty() ? "read as plain text" : "read as a man page"),
@@ -148,7 +153,8 @@ TEST(BindRealTexts, TypographicPunctuationIsFoldedAsTheFixtureSays) {
     const std::string folded = ReadFile(texts + "typographic.folded.txt");
     EXPECT_EQ(BindAndDump(texts + "typographic.txt", {"--strict", "--fold"}, run), folded);
     // Without --fold the bullet keeps its own form in code page 437.
-    EXPECT_EQ(BindAndDump(texts + "typographic.txt", {}, run), Replaced(folded, "\xE2\x88\x99", "\xE2\x80\xA2"));
+    EXPECT_EQ(BindAndDump(texts + "typographic.txt", {}, run),
+              Replaced(folded, "\xE2\x88\x99", "\xE2\x80\xA2"));
     const BinderRun unfolded =
         RunBinder({texts + "typographic.txt", "--strict", "--emit-areas", "/dev/null/none"});
     EXPECT_EQ(unfolded.exitCode, 1);

@@ -32,7 +32,8 @@ size_t IcuDataKib() {
     for (std::string line; std::getline(maps, line);) {
         if (line.find("libicudata") == std::string::npos) continue;
         const size_t dash = line.find('-');
-        bytes += std::stoul(line.substr(dash + 1), nullptr, 16) - std::stoul(line.substr(0, dash), nullptr, 16);
+        bytes +=
+            std::stoul(line.substr(dash + 1), nullptr, 16) - std::stoul(line.substr(0, dash), nullptr, 16);
     }
     return bytes / 1024;
 }
@@ -230,8 +231,9 @@ TEST(BindSafety, ASourceWithinItsSizeIsReadInMemoryOfAFewTimesItsSize) {
     ScratchDirectory dir;
     for (const auto& c : cases) {
         WriteFile(dir / "source.txt", c.source);
-        const BinderRun run = RunBinderInShell("ulimit -v " + std::to_string(51200 + IcuDataKib()) + " && exec \"$@\"",
-                                               {dir / "source.txt", "--emit-areas", dir / "areas", "--from", c.kind});
+        const BinderRun run =
+            RunBinderInShell("ulimit -v " + std::to_string(51200 + IcuDataKib()) + " && exec \"$@\"",
+                             {dir / "source.txt", "--emit-areas", dir / "areas", "--from", c.kind});
         EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.err.substr(0, 1000);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err.substr(0, 1000);
         EXPECT_LT(run.err.size(), 4000u) << c.what;
@@ -287,10 +289,9 @@ TEST(BindSafety, TheSectionMatcherStaysWithinASmallStackOnLinesOfAnyLength) {
     };
     for (const auto& c : cases) {
         WriteFile(dir / "source.txt", c.line + "\n");
-        const BinderRun run = RunBinderInShell(
-            "ulimit -s 256 && " + std::string(Bounded),
-            {dir / "source.txt", "--emit-areas", dir / "areas", "--from", "quire", "--sections-from",
-             c.expression});
+        const BinderRun run = RunBinderInShell("ulimit -s 256 && " + std::string(Bounded),
+                                               {dir / "source.txt", "--emit-areas", dir / "areas", "--from",
+                                                "quire", "--sections-from", c.expression});
         EXPECT_EQ(run.exitCode, c.exitCode) << c.expression << "\n" << run.err;
         EXPECT_NE((run.out + run.err).find(c.message), std::string::npos) << run.out << run.err;
     }

@@ -146,7 +146,8 @@ TEST(BindText, FoldingPutsTheNearestCodePage437FormForTypographicCharacters) {
                              "\xE2\x80\xA6 \xE2\x86\x92 ...: 1\n", "\xE2\x82\xAC \xE2\x86\x92 EUR: 1\n"})
         EXPECT_NE(counted.run.err.find(kind), std::string::npos) << kind << "\n" << counted.run.err;
 
-    const BoundAreas unsound = BindSource("\xF0\x9F\x98\x80 \xE4\xB8\xAD \xE2\x80\x94\n", {"--strict", "--fold"});
+    const BoundAreas unsound =
+        BindSource("\xF0\x9F\x98\x80 \xE4\xB8\xAD \xE2\x80\x94\n", {"--strict", "--fold"});
     EXPECT_EQ(unsound.run.exitCode, 1);
     EXPECT_NE(unsound.run.err.find(":1:1: the character U+1F600"), std::string::npos) << unsound.run.err;
     EXPECT_NE(unsound.run.err.find(":1:3: the character U+4E2D"), std::string::npos) << unsound.run.err;

@@ -82,6 +82,8 @@ std::string LiteralText(std::string_view text) {
     return written;
 }
 
+std::string LiteralHeaderText(std::string_view text) { return PictureRow(text); }
+
 bool ShowsAsTextLine(std::string_view text) {
     if (text.starts_with("[X") || text.starts_with("-C-") || StartsAsMarkupOnceFolded(text)) return false;
     for (unsigned char c : text)
@@ -91,9 +93,12 @@ bool ShowsAsTextLine(std::string_view text) {
     return true;
 }
 
-void AppendLiteralLine(std::string& source, std::string_view text) { AppendHighlightedLine(source, text, {}); }
+void AppendLiteralLine(std::string& source, std::string_view text) {
+    AppendHighlightedLine(source, text, {});
+}
 
-void AppendHighlightedLine(std::string& source, std::string_view text, const std::vector<HighlightedRun>& runs) {
+void AppendHighlightedLine(std::string& source, std::string_view text,
+                           const std::vector<HighlightedRun>& runs) {
     const bool textLine = ShowsAsTextLine(text);
     if (!textLine) source += "@picture\n";
     if (text.starts_with('@') && (!textLine || runs.empty() || runs.front().begin > 0)) source += '@';

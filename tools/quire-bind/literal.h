@@ -12,6 +12,11 @@ namespace quire::bind {
 // line that is to show as it stands, between pieces of markup.
 std::string LiteralText(std::string_view text);
 
+// The text (UTF-8) as the argument of a title, heading or Info line that
+// shows it as written: braces escaped, control characters written by number
+// (the header shows their glyphs), Tabs as blanks to the next stop of 8.
+std::string LiteralHeaderText(std::string_view text);
+
 // True when a text line can show text (UTF-8, no line end) as written: no
 // page mark "~", none of the glyphs that are codes in a text line, no control
 // character but Tab and form feed, and no "[X" or "-C-" at its start, also
@@ -33,6 +38,7 @@ struct HighlightedRun {
 // Appends a line as AppendLiteralLine does, with its runs (in order, not
 // overlapping) highlighted where it is a text line; a picture row shows the
 // text in the normal colour.
-void AppendHighlightedLine(std::string& source, std::string_view text, const std::vector<HighlightedRun>& runs);
+void AppendHighlightedLine(std::string& source, std::string_view text,
+                           const std::vector<HighlightedRun>& runs);
 
 }  // namespace quire::bind

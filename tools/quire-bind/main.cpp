@@ -122,7 +122,8 @@ bool ReadSourceKindOptions(CommandLine& line, std::string& error) {
     }
     if (line.wrap.empty()) return true;
     size_t columns = 0;
-    for (char c : line.wrap) columns = c >= '0' && c <= '9' && columns <= LongestLine ? columns * 10 + (c - '0') : 0;
+    for (char c : line.wrap)
+        columns = c >= '0' && c <= '9' && columns <= LongestLine ? columns * 10 + (c - '0') : 0;
     if (columns < 1 || columns > LongestLine) {
         error = "--wrap takes a number of columns from 1 to " + std::to_string(LongestLine) + ", not \"" +
                 line.wrap + "\"";
@@ -152,8 +153,9 @@ bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error)
         std::string_view name;
         bool* value;
     };
-    const Flag flags[] = {{"-h", &line.help},           {"--help", &line.help},     {"--version", &line.version},
-                          {"--keep-tabs", &line.keepTabs}, {"--fold", &line.fold}, {"--strict", &line.strict}};
+    const Flag flags[] = {{"-h", &line.help},           {"--help", &line.help},
+                          {"--version", &line.version}, {"--keep-tabs", &line.keepTabs},
+                          {"--fold", &line.fold},       {"--strict", &line.strict}};
     bool optionsEnded = false;
     std::vector<std::string> plain;
     for (int i = 1; i < argc; ++i) {
@@ -278,7 +280,8 @@ void PrintSourceFaults(const BoundSource& bound, const std::string& name) {
     for (const std::string& warning : bound.warnings)
         std::fprintf(stderr, "quire-bind: warning: %s\n", Printable(warning).c_str());
     const FoldReport folded = FoldSummary(bound.folding);
-    if (!folded.replaced.empty()) std::fprintf(stderr, "%s: written in code page 437:\n", Printable(name).c_str());
+    if (!folded.replaced.empty())
+        std::fprintf(stderr, "%s: written in code page 437:\n", Printable(name).c_str());
     for (const std::string& kind : folded.replaced) std::fprintf(stderr, "  %s\n", kind.c_str());
     if (!folded.unknown.empty())
         std::fprintf(stderr, "%s: no form in code page 437, shown as \"?\":\n", Printable(name).c_str());

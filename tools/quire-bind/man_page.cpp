@@ -94,14 +94,14 @@ MadeSource ManPageSource(std::string_view text, size_t wrap) {
                             return l.text.find_first_not_of(" \t") != std::string::npos;
                         }).base();
     MadeSource made;
-    if (header != lines.end()) made.text = "@title " + LiteralText(Collapsed(header->text)) + "\n";
+    if (header != lines.end()) made.text = "@title " + LiteralHeaderText(Collapsed(header->text)) + "\n";
     NoteOrigin(made, {static_cast<int>(header - lines.begin()) + 1, 1});
     size_t wraps = 0, sections = 0, untitled = 0;
     for (auto line = lines.begin(); line != lines.end(); ++line) {
         const LineOrigin origin{static_cast<int>(line - lines.begin()) + 1, 1};
         if (line > header && line + 1 < footer && IsHeading(line->text)) {
             if (sections < static_cast<size_t>(MaxSectionTitles)) {
-                made.text += "@section " + LiteralText(Collapsed(line->text)) + "\n";
+                made.text += "@section " + LiteralHeaderText(Collapsed(line->text)) + "\n";
                 NoteOrigin(made, origin);
                 ++sections;
             } else {
@@ -115,7 +115,8 @@ MadeSource ManPageSource(std::string_view text, size_t wrap) {
     }
     NoteWraps(made, wraps, wrap);
     if (untitled > 0)
-        made.notes.push_back(std::to_string(untitled) + " headings past the " + std::to_string(MaxSectionTitles) +
+        made.notes.push_back(std::to_string(untitled) + " headings past the " +
+                             std::to_string(MaxSectionTitles) +
                              " sections a manuscript can title are text only");
     return made;
 }

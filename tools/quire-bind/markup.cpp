@@ -199,7 +199,8 @@ FoldReport FoldSummary(const Folding& folding) {
             platform::AppendUtf8(line, codePoint);
         line += " → ";
         line += replacement.form.empty() ? "nothing" : replacement.form == " " ? "a space" : "";
-        for (char c : replacement.form == " " ? "" : replacement.form) platform::AppendUtf8(line, platform::Cp437Glyphs[uint8_t(c)]);
+        for (char c : replacement.form == " " ? "" : replacement.form)
+            platform::AppendUtf8(line, platform::Cp437Glyphs[uint8_t(c)]);
         line += ": " + std::to_string(replacement.count);
         (replacement.form == "?" ? report.unknown : report.replaced).push_back(std::move(line));
     }

@@ -2,6 +2,8 @@
 // first. A column is a character, and a Tab reaches the next multiple of 8.
 #include "tools/quire-bind/plain_text.h"
 
+#include <algorithm>
+
 #include "manuscript/areas.h"
 
 namespace quire::bind {
@@ -16,25 +18,26 @@ struct Break {
     bool cut;          // a word cut in two
 };
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 // The break of a line wider than wrap columns; end npos when it fits.
 Break FindBreak(std::string_view line, size_t wrap) {
-    size_t column = 0, blank = std::string_view::npos;
+    size_t column = 0, blank = std::string_view::npos;  // the last blank so far
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if ((c & 0xC0) == 0x80) continue;  // within a character
-        const size_t after = c == '\t' ? (column / 8 + 1) * 8 : column + 1;
-        if (after > wrap) {
-            if ((c == ' ' || c == '\t')) blank = i;
-            if (blank == std::string_view::npos || blank == 0) return {i, i, true};
-            size_t end = blank;
-            while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
-            size_t next = blank;
-            while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
-            if (end == 0) return {i, i, true};
-            return {end, next, false};
+        if (IsBlank(c)) blank = i;
+        column = c == '\t' ? (column / 8 + 1) * 8 : column + 1;
+        if (column <= wrap) continue;
+        size_t end = blank == std::string_view::npos ? 0 : blank;
+        while (end > 0 && IsBlank(line[end - 1])) --end;
+        if (end == 0) {  // no word ends within wrap columns: cut, after one character at least
+            const size_t cut = std::max<size_t>(i, 1);
+            return {cut, cut, true};
         }
-        if (c == ' ' || c == '\t') blank = i;
-        column = after;
+        size_t next = blank;
+        while (next < line.size() && IsBlank(line[next])) ++next;
+        return {end, next, false};
     }
     return {std::string_view::npos, 0, false};
 }
@@ -57,20 +60,25 @@ void AppendShownLine(MadeSource& made, std::string_view text, const std::vector<
     NoteOrigin(made, origin);
 }
 
-void AppendWrappedLine(MadeSource& made, std::string_view line, LineOrigin origin, size_t wrap, size_t& wraps) {
-    size_t cuts = 0;
+void AppendWrappedLine(MadeSource& made, std::string_view line, LineOrigin origin, size_t wrap,
+                       size_t& wraps) {
+    size_t cutWords = 0;  // a word cut again is counted once
     int firstCut = 0;
+    bool cutBefore = false;
     for (Break at; (at = FindBreak(line, wrap)).end != std::string_view::npos; ++wraps) {
-        if (at.cut && cuts++ == 0) firstCut = origin.column + Characters(line.substr(0, at.end));
+        if (at.cut && !cutBefore && cutWords++ == 0)
+            firstCut = origin.column + Characters(line.substr(0, at.end));
+        cutBefore = at.cut;
         AppendShownLine(made, line.substr(0, at.end), {}, origin);
         origin.column += Characters(line.substr(0, at.next));
         line.remove_prefix(at.next);
     }
     AppendShownLine(made, line, {}, origin);
-    if (cuts > 0 && made.cutLines++ < ErrorsKept)
+    if (cutWords > 0 && made.cutLines++ < ErrorsKept)
         made.notes.push_back("line " + std::to_string(origin.line) + ": " +
-                             (cuts == 1 ? "a word" : std::to_string(cuts) + " words") + " longer than " +
-                             std::to_string(wrap) + " columns cut, the first at column " + std::to_string(firstCut));
+                             (cutWords == 1 ? "a word" : std::to_string(cutWords) + " words") + " longer than " +
+                             std::to_string(wrap) + " columns cut, the first at column " +
+                             std::to_string(firstCut));
 }
 
 MadeSource PlainTextSource(std::string_view text, size_t wrap) {
@@ -90,10 +98,11 @@ MadeSource PlainTextSource(std::string_view text, size_t wrap) {
 
 void NoteWraps(MadeSource& made, size_t wraps, size_t wrap) {
     if (made.cutLines > ErrorsKept)
-        made.notes.push_back("... and " + std::to_string(made.cutLines - ErrorsKept) + " lines more with a word cut");
+        made.notes.push_back("... and " + std::to_string(made.cutLines - ErrorsKept) +
+                             " lines more with a word cut");
     if (wraps > 0)
-        made.notes.push_back(std::to_string(wraps) + (wraps == 1 ? " wrap" : " wraps") + " of lines longer than " +
-                             std::to_string(wrap) + " columns");
+        made.notes.push_back(std::to_string(wraps) + (wraps == 1 ? " wrap" : " wraps") +
+                             " of lines longer than " + std::to_string(wrap) + " columns");
 }
 
 }  // namespace quire::bind

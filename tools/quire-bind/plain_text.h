@@ -18,7 +18,8 @@ MadeSource PlainTextSource(std::string_view text, size_t wrap);
 
 // Appends a line of outside text with its origin, wrapped as PlainTextSource
 // wraps; counts the wraps in wraps, and notes a cut word in the made source.
-void AppendWrappedLine(MadeSource& made, std::string_view line, LineOrigin origin, size_t wrap, size_t& wraps);
+void AppendWrappedLine(MadeSource& made, std::string_view line, LineOrigin origin, size_t wrap,
+                       size_t& wraps);
 
 // Appends one manuscript line of outside text with its origin, highlighted
 // where it is a text line. Past the most lines a manuscript holds, a line is

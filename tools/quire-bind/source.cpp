@@ -117,7 +117,8 @@ int OutsideColumn(std::string_view line, int column) {
     for (int at = 1; at < column && !line.empty(); ++outside) {
         const Token token = ReadToken(line);
         size_t length = token.kind != TokenKind::None ? token.length : 1;
-        while (token.kind == TokenKind::None && length < line.size() && (line[length] & 0xC0) == 0x80) ++length;
+        while (token.kind == TokenKind::None && length < line.size() && (line[length] & 0xC0) == 0x80)
+            ++length;
         at += token.kind != TokenKind::None ? static_cast<int>(length) : 1;
         line.remove_prefix(length);
     }
@@ -757,7 +758,8 @@ void CheckWholeSource(SourceReader& reader) {
         reader.lineNumber = reader.sectionAt[reader.sectionAt.size() - reader.pendingSections];
         Fail(reader, 0, "the section that begins here has no line after it");
     }
-    if (reader.lineCount == 0) AddError(*reader.result, reader.options->fileName + ": the manuscript has no lines");
+    if (reader.lineCount == 0)
+        AddError(*reader.result, reader.options->fileName + ": the manuscript has no lines");
     CheckCount(reader, reader.titleAt, MaxSectionTitles, "section titles");
     CheckCount(reader, reader.sectionAt, MaxSections, "sections");
     CheckCount(reader, reader.infoAt, MaxInfoLines, "Info lines");
@@ -791,7 +793,8 @@ std::string LastSectionThatFits(const SourceReader& reader, size_t fitting) {
     const encode::ManuscriptContent& content = reader.result->content;
     const auto& starts = content.sectionLines;
     size_t whole = 0;  // sections that fit whole
-    while (whole < starts.size() && (whole + 1 == starts.size() ? reader.lineCount : starts[whole + 1] - 1u) <= fitting)
+    while (whole < starts.size() &&
+           (whole + 1 == starts.size() ? reader.lineCount : starts[whole + 1] - 1u) <= fitting)
         ++whole;
     if (starts.empty()) return "; it has no sections";
     if (whole == 0) return "; not even its first section fits";
@@ -817,10 +820,10 @@ void CheckFit(SourceReader& reader) {
         size_t bytes = 0;
         for (size_t i = fitting; i < lines.size(); ++i) bytes += lines[i].size() + 1;
         over = "its lines from " + CountText(fitting + 1) + " on (source line " +
-               CountText(static_cast<size_t>(reader.lines[fitting].sourceLine)) + "), " +
-               CountText(bytes) + " bytes encoded, are over the two text chunks of " + CountText(ChunkSize) +
-               " bytes";
-        if (reader.lineCount > lines.size()) over += ", and more lines follow past the " + CountText(MaxLines) + " allowed";
+               CountText(static_cast<size_t>(reader.lines[fitting].sourceLine)) + "), " + CountText(bytes) +
+               " bytes encoded, are over the two text chunks of " + CountText(ChunkSize) + " bytes";
+        if (reader.lineCount > lines.size())
+            over += ", and more lines follow past the " + CountText(MaxLines) + " allowed";
     } else {
         over = "it has " + CountText(reader.lineCount) + " lines, " + OverLimit(reader.lineCount, MaxLines);
     }

@@ -42,11 +42,11 @@ struct SourceOptions {
 
 struct BoundSource {
     encode::ManuscriptContent content;
-    size_t plainBytes = 0;            // the lines' bytes before phrase compression
-    size_t encodedBytes = 0;          // and after
-    std::vector<std::string> errors;  // empty when the source can be bound; at most ErrorsKept
-    size_t errorCount = 0;            // every fault, also those past ErrorsKept
-    Folding folding;                  // the characters replaced by stand-ins
+    size_t plainBytes = 0;              // the lines' bytes before phrase compression
+    size_t encodedBytes = 0;            // and after
+    std::vector<std::string> errors;    // empty when the source can be bound; at most ErrorsKept
+    size_t errorCount = 0;              // every fault, also those past ErrorsKept
+    Folding folding;                    // the characters replaced by stand-ins
     std::vector<std::string> warnings;  // what was cut to fit, with its place
 };
 

@@ -38,7 +38,7 @@ bool HasOverstrike(std::string_view text) {
         size_t begin = at - 1;
         while (begin > 0 && (text[begin] & 0xC0) == 0x80) --begin;
         const std::string_view before = text.substr(begin, at - begin);
-        if (before == "_" || text.substr(at + 1, before.size()) == before) return before != "\b";
+        if (before != "\b" && (before == "_" || text.substr(at + 1, before.size()) == before)) return true;
     }
     return false;
 }
