@@ -76,8 +76,8 @@ void AppendWrappedLine(MadeSource& made, std::string_view line, LineOrigin origi
     AppendShownLine(made, line, {}, origin);
     if (cutWords > 0 && made.cutLines++ < ErrorsKept)
         made.notes.push_back("line " + std::to_string(origin.line) + ": " +
-                             (cutWords == 1 ? "a word" : std::to_string(cutWords) + " words") + " longer than " +
-                             std::to_string(wrap) + " columns cut, the first at column " +
+                             (cutWords == 1 ? "a word" : std::to_string(cutWords) + " words") +
+                             " longer than " + std::to_string(wrap) + " columns cut, the first at column " +
                              std::to_string(firstCut));
 }
 
