@@ -81,14 +81,6 @@ const std::string_view* FoldedForm(char32_t codePoint) {
     return nullptr;
 }
 
-// True for the characters that show nothing by themselves: spaces and
-// joiners of no width, the soft hyphen, combining marks and the byte order mark.
-bool IsInvisible(char32_t codePoint) {
-    const std::string_view* folded = FoldedForm(codePoint);
-    return (folded != nullptr && folded->empty()) || (codePoint >= 0x0300 && codePoint < 0x0370) ||
-           (codePoint >= 0xFE00 && codePoint < 0xFE10);
-}
-
 // The character's nearest Latin form in code page 437 bytes: "?" when it has
 // none there, or when it would hold a byte that means something in a text
 // line (a control code or the page mark "~"), so that no stand-in ever
@@ -187,13 +179,15 @@ std::string QuotedSource(std::string_view text, size_t limit) {
 }
 
 // One line for each kind replaced, such as "š → s: 12"; a character that
-// shows nothing by itself (a joiner, a soft hyphen) is named by its number.
+// shows nothing by itself (a joiner, a soft hyphen, a control character) or
+// that a stand-in drops is named by its number, so that the line never
+// carries it to the terminal.
 FoldReport FoldSummary(const Folding& folding) {
     FoldReport report;
     for (const auto& [codePoint, replacement] : folding.replaced) {
         if (replacement.count == 0) continue;  // only met in a second reading
         std::string line;
-        if (IsInvisible(codePoint))
+        if (replacement.form.empty() || !ShowsByItself(codePoint))
             line = CodePointNumber(codePoint);
         else
             platform::AppendUtf8(line, codePoint);

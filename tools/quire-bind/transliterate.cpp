@@ -3,6 +3,7 @@
 #include "tools/quire-bind/transliterate.h"
 
 #include <unicode/translit.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <memory>
@@ -26,12 +27,32 @@ icu::Transliterator* ToLatin() {
 }  // namespace
 
 std::string LatinForm(char32_t codePoint) {
+    // A combining mark (an accent written after its letter) is dropped: its
+    // letter stands for both, as the Latin form of the composed letter would.
+    // So is a format character (a direction mark), which shows nothing.
+    const int8_t type = u_charType(static_cast<UChar32>(codePoint));
+    if (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_FORMAT_CHAR) return {};
     icu::UnicodeString text(static_cast<UChar32>(codePoint));
     if (icu::Transliterator* transliterator = ToLatin(); transliterator != nullptr)
         transliterator->transliterate(text);
     std::string form;
     text.toUTF8String(form);
     return form;
+}
+
+bool ShowsByItself(char32_t codePoint) {
+    switch (u_charType(static_cast<UChar32>(codePoint))) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_NON_SPACING_MARK:
+        case U_ENCLOSING_MARK:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+        case U_PRIVATE_USE_CHAR:
+        case U_SURROGATE:
+        case U_UNASSIGNED: return false;
+        default: return true;
+    }
 }
 
 }  // namespace quire::bind
