@@ -1,9 +1,12 @@
 // The binder's cost: quire-bind run on a source of 16,800 lines that nearly
 // fill both chunks (reading, parsing, encoding, packing and writing the
-// areas), and the phrase compression of the GPL-3 against greedy matching.
+// areas), on the man page of less with its overstrikes, on plain texts with
+// and without letters to transliterate (the difference is ICU's start), and
+// the phrase compression of the GPL-3 against greedy matching.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +41,54 @@ int RunBinder(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_destroy(&actions);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// The processor time, in milliseconds, that the children ended so far took.
+double ChildrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Binds the file into areas at each iteration, with the processor time of a
+// bind as the counter cpu_ms.
+void BindFile(benchmark::State& state, const std::string& source) {
+    const quire::test::ScratchDirectory dir;
+    const double before = ChildrenCpuMs();
+    for (auto _ : state) {
+        if (RunBinder({source, "--emit-areas", dir / "areas"}) != 0) {
+            state.SkipWithError(("quire-bind failed on " + source).c_str());
+            return;
+        }
+    }
+    state.counters["cpu_ms"] = (ChildrenCpuMs() - before) / static_cast<double>(state.iterations());
+}
+
+// The man page of less as man renders it, overstrikes and all.
+void BindManPageOfLess(benchmark::State& state) {
+    const quire::test::ScratchDirectory dir;
+    const std::string page = dir / "less.man";
+    if (std::system(("MAN_KEEP_FORMATTING=1 MANWIDTH=80 man less > " + page + " 2>/dev/null").c_str()) != 0) {
+        state.SkipWithError("no man page of less");
+        return;
+    }
+    BindFile(state, page);
+}
+BENCHMARK(BindManPageOfLess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A plain text of a hundred lines, in ASCII or with the letters of several
+// scripts that code page 437 lacks, which ICU writes in Latin.
+void BindPlainText(benchmark::State& state) {
+    const quire::test::ScratchDirectory dir;
+    const std::string path = dir / "plain.txt";
+    std::string text;
+    for (int n = 0; n < 100; ++n)
+        text += state.range(0) == 0 ? "Zlutoucky kun, Lodz, Orsted, Moskva, Athina\n"
+                                    : "Žluťoučký kůň, Łódź, Ørsted, Москва, Αθήνα\n";
+    std::ofstream(path) << text;
+    BindFile(state, path);
+}
+BENCHMARK(BindPlainText)->Arg(0)->Arg(1)->ArgName("letters")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A source of 16,800 lines of prose, 0 to 22 characters each, with a title,
 // sections, Info lines, highlights and Tabs: about as much as both chunks hold.

@@ -58,9 +58,8 @@ std::string FindHelpFile() {
     return platform::FindRegularFile(platform::HelpFilePlaces(), {"HELP.DOC", "help.doc"}, HelpPathCapacity);
 }
 
-// What --help shows on standard output.
+// What --help shows on standard output, after "Usage: NAME [SCHEME]".
 constexpr std::string_view Usage[] = {
-    "Usage: quire [SCHEME]",
     "Shows the manuscript bound into this program full-screen on the terminal.",
     "",
     "  SCHEME         a colour scheme from 0 to 18 instead of the author's",
@@ -72,12 +71,23 @@ constexpr std::string_view Usage[] = {
     "line names, Alt-C the next colours, H or F1 the help, Q to end.",
 };
 
+// The base name the program was called by, its control characters shown as
+// "?"; "quire" when it was called by none.
+std::string ProgramName(const char* calledAs) {
+    std::string name = calledAs == nullptr || *calledAs == '\0' ? "quire" : calledAs;
+    name.erase(0, name.find_last_of('/') + 1);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return name.empty() ? "quire" : name;
+}
+
 // Answers --help and --version (and -h, -V) given alone, which need no
 // terminal. True when it did; any other parameter is a colour scheme's.
-bool AnsweredAsOption(const std::vector<std::string>& parameters) {
+bool AnsweredAsOption(const std::vector<std::string>& parameters, const char* calledAs) {
     if (parameters.size() != 1) return false;
     const std::string& option = parameters.front();
     if (option == "--help" || option == "-h") {
+        platform::WriteConsoleLine("Usage: " + ProgramName(calledAs) + " [SCHEME]");
         for (std::string_view line : Usage) platform::WriteConsoleLine(line);
         return true;
     }
@@ -194,7 +204,7 @@ void ForeseeWhilePaused(bool extended, uint8_t code) {
 int RunViewer(int argc, char** argv) {
     Display.Parameters.assign(argv + std::min(argc, 1), argv + argc);  // argc is 0 when run without a name
     std::set_new_handler(OutOfMemory);
-    if (AnsweredAsOption(Display.Parameters)) return 0;
+    if (AnsweredAsOption(Display.Parameters, argc > 0 ? argv[0] : nullptr)) return 0;
     std::string error;
     if (!platform::OpenDisplay(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,10 +96,13 @@ struct BoundAreas {
     std::vector<uint8_t> areas;
 };
 
+// The source is read as quire source unless the options give --from.
 inline BoundAreas BindSource(const std::string& source, std::vector<std::string> options = {}) {
     ScratchDirectory dir;
     WriteFile(dir / "source.txt", source);
     std::vector<std::string> arguments{dir / "source.txt", "--emit-areas", dir / "areas"};
+    if (std::find(options.begin(), options.end(), "--from") == options.end())
+        arguments.insert(arguments.end(), {"--from", "quire"});
     arguments.insert(arguments.end(), options.begin(), options.end());
     BoundAreas bound{RunBinder(arguments), {}};
     const std::string bytes = ReadFile(dir / "areas");

@@ -87,10 +87,53 @@ TEST(BindCommandLine, AnAreasFileIsBoundUnchanged) {
     EXPECT_FALSE(std::filesystem::exists(dir / "other"));
 }
 
+TEST(BindCommandLine, VersionAndTheKindsOfSource) {
+    const BinderRun version = RunBinder({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("quire-bind 1.")) << version.out;
+    ScratchDirectory dir;
+    const struct {
+        std::string text;
+        std::vector<std::string> options;
+        std::string said;
+    } cases[] = {
+        {"\n\n@title A manual\ntext\n", {}, "read as quire source"},
+        {"@param is not a directive\n", {}, "read as plain text"},
+        {"N\bNA\bAM\bME\bE\n       x\n", {}, "read as a man page"},
+        {"\b\b\bbackspaces first, then _\bx\n", {}, "read as a man page"},
+        {"a\bb is no overstrike\n", {}, "read as plain text"},
+        {"@title A manual\ntext\n", {"--from", "plain"}, "read as plain text"},
+        {"text\n", {"--from", "quire"}, "read as quire source"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "text", c.text);
+        std::vector<std::string> arguments{dir / "text", "--emit-areas", dir / "areas"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const BinderRun run = RunBinder(arguments);
+        EXPECT_EQ(run.exitCode, 0) << c.text << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.text << run.err;
+        EXPECT_EQ(run.err.find("read as", run.err.find("read as") + 1), std::string::npos) << "said once";
+    }
+    for (const auto& [options, fault] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--from", "markup"}, "--from takes plain, man or quire, not \"markup\""},
+             {{"--wrap", "0"}, "--wrap takes a number of columns from 1 to 255"},
+             {{"--wrap", "256"}, "--wrap takes a number of columns from 1 to 255"},
+             {{"--from", "quire", "--wrap", "80"}, "--wrap is for plain text and man pages"}}) {
+        std::vector<std::string> arguments{dir / "text", "--emit-areas", dir / "areas"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const BinderRun run = RunBinder(arguments);
+        EXPECT_EQ(run.exitCode, 2) << fault;
+        EXPECT_NE(run.err.find(fault), std::string::npos) << run.err;
+    }
+    WriteFile(dir / "text", "one two three four five six\n");
+    const BinderRun wrapped = RunBinder({dir / "text", "--emit-areas", dir / "areas", "--wrap", "10"});
+    EXPECT_NE(wrapped.err.find("2 wraps of lines longer than 10 columns"), std::string::npos) << wrapped.err;
+}
+
 TEST(BindCommandLine, AFailedRunLeavesTheOldFileAndNothingElse) {
     ScratchDirectory dir;
     WriteFile(dir / "good.txt", SmallSource);
-    WriteFile(dir / "bad.txt", "fine\n@bogus\n");
+    WriteFile(dir / "bad.txt", "@comment a source with a fault\n@bogus\n");
     WriteFile(dir / "program", "the old program");
     WriteFile(dir / "areas", "the old areas");
     const std::vector<std::vector<std::string>> failures = {
@@ -147,7 +190,7 @@ TEST(BindCommandLine, ViewNeedsNoTemporaryDirectoryAndEndsWithTheViewersExitStat
         const BinderRun run = RunBinderInShell(c.script, {"--view", dir / "notes.txt"});
         EXPECT_EQ(run.exitCode, c.exitCode) << c.script << "\n" << run.err;
         EXPECT_TRUE(run.out.starts_with(c.outStart)) << c.script << "\n" << run.out;
-        EXPECT_EQ(run.err, c.err) << c.script;
+        EXPECT_EQ(run.err, "quire-bind: " + dir / "notes.txt" + ": read as quire source\n" + c.err) << c.script;
     }
     EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"notes.txt"});
 }

@@ -1,7 +1,9 @@
 // quire-bind's programs in a pseudo-terminal: the GPL-3 bound by the real
 // binder into a copy of build/quire opens with its numbered sections and shows
-// its own first lines, the default manuscript opens with its menu, and
-// --view reads a text at once from a viewer that no directory ever names.
+// its own first lines, the default manuscript opens with its menu,
+// --view reads a text at once from a viewer that no directory ever names, a man
+// page piped from man shows its sections, bold and underline, and a plain
+// text shows its markup-like lines as written, with nothing for X to run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -159,6 +161,66 @@ TEST(BindEndToEnd, ViewReadsATextAtOnceFromAViewerNoDirectoryNames) {
     EXPECT_EQ(CreatedNames(watch), std::vector<std::string>{});
     EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
     close(watch);
+}
+
+// The column of text in a row of the session's screen, or -1.
+int ColumnOf(const e2e::Session& session, int row, std::string_view text) {
+    const std::string shown = session.RowText(row);
+    const size_t at = shown.find(text);
+    return at == std::string::npos ? -1 : static_cast<int>(at) + 1;  // what comes before it is ASCII
+}
+
+TEST(BindEndToEnd, AManPagePipedFromManShowsItsSectionsBoldAndUnderline) {
+    test::ScratchDirectory dir;
+    e2e::Options options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "MAN_KEEP_FORMATTING=1 MANWIDTH=80 man ls 2>/dev/null | exec \"$0\" --view -",
+                         test::BuildDirectory() + "/quire-bind"};
+    options.environment = {{"TMPDIR", dir.path}};
+    e2e::Session view(options);
+    ASSERT_TRUE(view.WaitForText("Select with arrow keys")) << view.ScreenText();
+    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "AUTHOR", "SEE ALSO"})
+        EXPECT_TRUE(view.Contains(section)) << section << "\n" << view.ScreenText();
+    view.Press(VTERM_KEY_DOWN);  // SYNOPSIS
+    view.Press(VTERM_KEY_ENTER);
+    ASSERT_TRUE(view.WaitFor([](const e2e::Session& s) { return s.RowText(2).starts_with("SYNOPSIS"); }))
+        << view.ScreenText();
+    const int option = ColumnOf(view, 3, "OPTION");
+    ASSERT_GT(option, 0) << view.ScreenText();
+    const e2e::ScreenCell normal = view.Cell(1, 3), bold = view.Cell(1, 2), underlined = view.Cell(option, 3);
+    EXPECT_NE(std::pair(bold.fore, bold.back), std::pair(normal.fore, normal.back))
+        << "the heading in highlight 1";
+    EXPECT_NE(std::pair(underlined.fore, underlined.back), std::pair(normal.fore, normal.back))
+        << "the underlined word in highlight 3";
+    EXPECT_NE(std::pair(underlined.fore, underlined.back), std::pair(bold.fore, bold.back));
+    EXPECT_TRUE(view.RowText(1).find("LS(1) User Commands LS(1)") != std::string::npos) << view.RowText(1);
+    view.Type('q');
+    EXPECT_EQ(view.WaitForExit(), 0);
+}
+
+TEST(BindEndToEnd, APlainTextShowsItsLinesAsWrittenAndXRunsNothing) {
+    test::ScratchDirectory dir;
+    std::ofstream(dir / "plain.txt") << "[X:touch ran]Press X\n-C-at a line start\nEdit ~/.bashrc and a{1}b\n"
+                                        "\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88, "
+                                        "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\n";
+    e2e::Options options;
+    options.program = test::BuildDirectory() + "/quire-bind";
+    options.arguments = {"--view", dir / "plain.txt"};
+    options.directory = dir.path;
+    options.environment = {{"TMPDIR", dir.path}};
+    e2e::Session view(options);
+    ASSERT_TRUE(view.WaitForText("Zlutoucky kun, Moskva")) << view.ScreenText();
+    EXPECT_EQ(view.RowText(2), Padded("[X:touch ran]Press X"));
+    EXPECT_EQ(view.RowText(3), Padded("-C-at a line start"));
+    EXPECT_EQ(view.RowText(4), Padded("Edit ~/.bashrc and a{1}b"));
+    const std::string before = view.ScreenText();
+    view.Type('x');
+    view.Type('X');
+    EXPECT_FALSE(view.WaitFor([&](const e2e::Session& s) { return s.ScreenText() != before; }, 500))
+        << view.ScreenText();
+    view.Type('q');
+    EXPECT_EQ(view.WaitForExit(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "ran")) << "X ran the line's program";
 }
 
 }  // namespace

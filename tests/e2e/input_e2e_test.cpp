@@ -296,6 +296,11 @@ TEST(InputEndToEnd, HelpAndVersionNeedNoTerminal) {
     for (const char* key : {"PgUp", "PgDn", "Home", "End", "M the sections", "F and R", "I the Info box",
                             "P to print", "T to send", "X to run", "Alt-C", "H or F1", "Q to end"})
         EXPECT_NE(usage.find(key), std::string::npos) << key << "\n" << usage;
+    // A bound viewer's usage names it as it was called.
+    test::ScratchDirectory dir;
+    std::filesystem::copy_file(e2e::QuirePath(), dir / "manual");
+    const e2e::PipedRun renamed = e2e::RunWithoutTerminal(dir / "manual", {"--help"});
+    EXPECT_TRUE(renamed.out.starts_with("Usage: manual [SCHEME]\n")) << renamed.out;
     // A colour scheme still needs the terminal.
     e2e::PipedRun scheme = e2e::RunWithoutTerminal(e2e::QuirePath(), {"7"});
     EXPECT_EQ(scheme.exitCode, 1);

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "tools/quire-bind/markup.h"
+
 namespace quire::bind {
 
 namespace {
@@ -50,6 +52,22 @@ std::string PictureRow(std::string_view text) {
     return row;
 }
 
+// True when the text's first characters, once those code page 437 lacks are
+// replaced by their stand-ins, begin a program line or a screen-only line.
+bool StartsAsMarkupOnceFolded(std::string_view text) {
+    const std::string_view start = text.substr(0, 12);  // three characters at the most
+    bool ascii = true;
+    for (unsigned char c : start) ascii = ascii && c < 0x80;
+    if (ascii) return false;
+    Folding folding{true, true, {}};
+    ItemReader items = ReadItemsFrom(start, 0, &folding);
+    SourceItem item;
+    std::string error, bytes;
+    while (bytes.size() < 3 && NextItem(items, item, error))
+        if (item.kind == ItemKind::Character) bytes += static_cast<char>(item.value);
+    return bytes.starts_with("[X") || bytes.starts_with("-C-");
+}
+
 }  // namespace
 
 std::string LiteralText(std::string_view text) {
@@ -64,8 +82,10 @@ std::string LiteralText(std::string_view text) {
     return written;
 }
 
+std::string LiteralHeaderText(std::string_view text) { return PictureRow(text); }
+
 bool ShowsAsTextLine(std::string_view text) {
-    if (text.starts_with("[X") || text.starts_with("-C-")) return false;
+    if (text.starts_with("[X") || text.starts_with("-C-") || StartsAsMarkupOnceFolded(text)) return false;
     for (unsigned char c : text)
         if (c == '~' || (IsControl(c) && c != '\t' && c != '\f')) return false;
     for (std::string_view glyph : CodeGlyphs)
@@ -74,10 +94,26 @@ bool ShowsAsTextLine(std::string_view text) {
 }
 
 void AppendLiteralLine(std::string& source, std::string_view text) {
+    AppendHighlightedLine(source, text, {});
+}
+
+void AppendHighlightedLine(std::string& source, std::string_view text,
+                           const std::vector<HighlightedRun>& runs) {
     const bool textLine = ShowsAsTextLine(text);
     if (!textLine) source += "@picture\n";
-    if (text.starts_with('@')) source += '@';
-    source += textLine ? LiteralText(text) : PictureRow(text);
+    if (text.starts_with('@') && (!textLine || runs.empty() || runs.front().begin > 0)) source += '@';
+    if (!textLine) {
+        source += PictureRow(text);
+    } else {
+        size_t at = 0;
+        for (const HighlightedRun& run : runs) {
+            const std::string number = std::to_string(run.highlight);
+            source += LiteralText(text.substr(at, run.begin - at)) + "{" + number + "}" +
+                      LiteralText(text.substr(run.begin, run.end - run.begin)) + "{/" + number + "}";
+            at = run.end;
+        }
+        source += LiteralText(text.substr(at));
+    }
     source += '\n';
     if (!textLine) source += "@end\n";
 }

@@ -17,8 +17,11 @@
 #include "platform/temporary_file.h"
 #include "tools/quire-bind/dump.h"
 #include "tools/quire-bind/files.h"
+#include "tools/quire-bind/man_page.h"
 #include "tools/quire-bind/markup.h"
+#include "tools/quire-bind/plain_text.h"
 #include "tools/quire-bind/source.h"
+#include "tools/quire-bind/source_kind.h"
 #include "tools/quire-bind/view.h"
 
 namespace quire::bind {
@@ -44,10 +47,12 @@ constexpr std::string_view Usage =
        quire-bind --dump PROGRAM-or-AREAS [-o SOURCE]
 
 Binds a manuscript into a copy of the quire viewer. SOURCE is a UTF-8 text
-file, or - for standard input; plain prose needs no markup. Directives on
+file, or - for standard input: plain text, shown as it stands; a man page as
+man renders it, overstrikes and all; or quire source, whose directives on
 lines that begin with "@", highlights {1}..{/1}, bytes by number {#179} or
 {#xB3} and screen pictures are described in quire-bind(1) and in the
-authoring guide (authoring.md).
+authoring guide (authoring.md). A text whose first line is a directive is
+quire source, one with overstrikes a man page, and any other plain text.
 
   -o FILE                the program to write; with --dump, the source to write
                          (standard output without -o, or with -o -)
@@ -59,16 +64,25 @@ authoring guide (authoring.md).
   --areas FILE           bind an existing areas file unchanged, not a source
   --dump FILE            write the source of a bound program or areas file
   -h, --help             show this help and stop
+  --version              show quire-bind's version and stop
 
 Source options:
+  --from KIND            read SOURCE as KIND: plain, man or quire
+  --wrap N               wrap the lines of plain text or a man page that are
+                         longer than N columns (default: 255, a line's most)
+                         at their last blank before it
   --sections-from REGEX  every text line that REGEX (POSIX extended) matches
                          begins a section, titled by the first group in
                          parentheses, or by the whole line when there is none
   --keep-tabs            a Tab stays the viewer's Tab of 8 blank columns
                          (default: spaces up to the next multiple of 8)
-  --fold                 typographic characters that code page 437 lacks
-                         (dashes, curly quotes, ..., bullets, EUR) become their
-                         nearest form there instead of being faults
+  --strict               a character that code page 437 lacks is a fault
+                         (default: typographic characters become their nearest
+                         form there, dashes, curly quotes, ..., bullets, EUR,
+                         and letters their nearest Latin form, such as
+                         Moskva for Москва; what has none becomes "?")
+  --fold                 with --strict, the typographic characters still get
+                         their stand-ins
 
 Exit status: 0 when done, 1 when the manuscript or a file fails or a dump
 would not bind back to the same manuscript, 2 for a command line it cannot
@@ -77,8 +91,11 @@ never over an input.
 )";
 
 struct CommandLine {
-    std::string source, output, viewer, areas, emitAreas, dump, sectionsFrom, view, scheme;
-    bool help = false, keepTabs = false, fold = false;
+    std::string source, output, viewer, areas, emitAreas, dump, sectionsFrom, view, scheme, from, wrap;
+    bool help = false, version = false, keepTabs = false, fold = false, strict = false;
+    SourceKind kind = SourceKind::Quire;
+    bool kindGiven = false;
+    size_t wrapColumns = LongestLine;
 };
 
 // A message or name as it may reach the terminal: file names from the command
@@ -97,6 +114,26 @@ int Fault(const std::string& message) {
     return ExitFault;
 }
 
+// Reads the values of --from and --wrap; false with error on a bad one.
+bool ReadSourceKindOptions(CommandLine& line, std::string& error) {
+    line.kindGiven = !line.from.empty();
+    if (line.kindGiven && !SourceKindNamed(line.from, line.kind)) {
+        error = "--from takes " + std::string(SourceKindNames()) + ", not \"" + line.from + "\"";
+        return false;
+    }
+    if (line.wrap.empty()) return true;
+    size_t columns = 0;
+    for (char c : line.wrap)
+        columns = c >= '0' && c <= '9' && columns <= LongestLine ? columns * 10 + (c - '0') : 0;
+    if (columns < 1 || columns > LongestLine) {
+        error = "--wrap takes a number of columns from 1 to " + std::to_string(LongestLine) + ", not \"" +
+                line.wrap + "\"";
+        return false;
+    }
+    line.wrapColumns = columns;
+    return true;
+}
+
 // Reads the arguments into the command line; false with error on a bad one.
 bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error) {
     struct Valued {
@@ -110,13 +147,16 @@ bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error)
                              {"--emit-areas", &line.emitAreas},
                              {"--dump", &line.dump},
                              {"--view", &line.view},
-                             {"--sections-from", &line.sectionsFrom}};
+                             {"--sections-from", &line.sectionsFrom},
+                             {"--from", &line.from},
+                             {"--wrap", &line.wrap}};
     struct Flag {
         std::string_view name;
         bool* value;
     };
-    const Flag flags[] = {
-        {"-h", &line.help}, {"--help", &line.help}, {"--keep-tabs", &line.keepTabs}, {"--fold", &line.fold}};
+    const Flag flags[] = {{"-h", &line.help},           {"--help", &line.help},
+                          {"--version", &line.version}, {"--keep-tabs", &line.keepTabs},
+                          {"--fold", &line.fold},       {"--strict", &line.strict}};
     bool optionsEnded = false;
     std::vector<std::string> plain;
     for (int i = 1; i < argc; ++i) {
@@ -160,12 +200,13 @@ bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error)
         return false;
     }
     if (!plain.empty()) (line.view.empty() ? line.source : line.scheme) = plain[0];
-    return true;
+    return ReadSourceKindOptions(line, error);
 }
 // Checks that the command line asks for one thing the binder can do.
 bool CheckCombination(const CommandLine& line, std::string& error) {
     const int inputs = !line.source.empty() + !line.areas.empty() + !line.dump.empty() + !line.view.empty();
-    const bool sourceOptions = !line.sectionsFrom.empty() || line.keepTabs || line.fold;
+    const bool sourceOptions = !line.sectionsFrom.empty() || line.keepTabs || line.fold || line.strict ||
+                               !line.from.empty() || !line.wrap.empty();
     if (inputs != 1) {
         error = inputs == 0 ? "give a SOURCE, --view SOURCE, --areas FILE or --dump FILE"
                             : "give only one of SOURCE, --view SOURCE, --areas FILE and --dump FILE";
@@ -179,6 +220,8 @@ bool CheckCombination(const CommandLine& line, std::string& error) {
         error = "say where to write: -o PROGRAM or --emit-areas FILE";
     } else if (!line.viewer.empty() && line.output.empty() && line.view.empty()) {
         error = "--viewer is used only with -o PROGRAM or --view";
+    } else if (line.kindGiven && line.kind == SourceKind::Quire && !line.wrap.empty()) {
+        error = "--wrap is for plain text and man pages, not quire source";
     }
     return error.empty();
 }
@@ -235,9 +278,31 @@ void PrintSourceFaults(const BoundSource& bound, const std::string& name) {
     for (const std::string& error : bound.errors) std::fprintf(stderr, "%s\n", Printable(error).c_str());
     if (bound.errorCount > bound.errors.size())
         std::fprintf(stderr, "... and %zu faults more\n", bound.errorCount - bound.errors.size());
-    const std::vector<std::string> folded = FoldSummary(bound.folds);
-    if (!folded.empty()) std::fprintf(stderr, "%s: folded into code page 437:\n", Printable(name).c_str());
-    for (const std::string& kind : folded) std::fprintf(stderr, "  %s\n", kind.c_str());
+    for (const std::string& warning : bound.warnings)
+        std::fprintf(stderr, "quire-bind: warning: %s\n", Printable(warning).c_str());
+    const FoldReport folded = FoldSummary(bound.folding);
+    if (!folded.replaced.empty())
+        std::fprintf(stderr, "%s: written in code page 437:\n", Printable(name).c_str());
+    for (const std::string& kind : folded.replaced) std::fprintf(stderr, "  %s\n", kind.c_str());
+    if (!folded.unknown.empty())
+        std::fprintf(stderr, "%s: no form in code page 437, shown as \"?\":\n", Printable(name).c_str());
+    for (const std::string& kind : folded.unknown) std::fprintf(stderr, "  %s\n", kind.c_str());
+}
+
+// The quire source of the text as its kind reads: itself for quire source,
+// else what its front end makes, the origins of its lines in the options.
+std::string SourceOfKind(const CommandLine& line, const std::string& name, std::string& text,
+                         SourceOptions& options) {
+    const SourceKind kind = line.kindGiven ? line.kind : ChooseSourceKind(name, text);
+    std::fprintf(stderr, "quire-bind: %s: read as %s\n", Printable(name).c_str(),
+                 std::string(SourceKindDescription(kind)).c_str());
+    if (kind == SourceKind::Quire) return std::move(text);
+    MadeSource made = kind == SourceKind::Man ? ManPageSource(text, line.wrapColumns)
+                                              : PlainTextSource(text, line.wrapColumns);
+    for (const std::string& note : made.notes)
+        std::fprintf(stderr, "quire-bind: %s: %s\n", Printable(name).c_str(), Printable(note).c_str());
+    options.origins = std::move(made.origins);
+    return std::move(made.text);
 }
 
 // Prints what binding the source did: its lines, sections and bytes.
@@ -268,8 +333,10 @@ bool ReadAndPack(const CommandLine& line, const std::string& path, SourceBinding
     }
     const std::string& name = binding.source.identity.name;
     BoundSource& bound = binding.bound;
-    bound = ReadSource(binding.source.bytes, {name, line.sectionsFrom, line.fold, line.keepTabs});
-    binding.source.bytes = {};
+    SourceOptions options{name, line.sectionsFrom, line.strict, line.fold, line.keepTabs, {}};
+    const std::string source = SourceOfKind(line, name, binding.source.bytes, options);
+    binding.source.bytes = std::string();  // its memory freed before the reading
+    bound = ReadSource(source, options);
     PrintSourceFaults(bound, name);
     if (bound.errorCount > 0) error = "nothing written";
     if (error.empty() && !encode::PackAreas(bound.content, binding.areas, binding.report, error))
@@ -398,6 +465,10 @@ int RunBinder(int argc, char** argv) {
     if (!ReadArguments(argc, argv, line, error)) return UsageFault(error);
     if (line.help) {
         std::fwrite(Usage.data(), 1, Usage.size(), stdout);
+        return Finish();
+    }
+    if (line.version) {
+        std::printf("quire-bind %s\n", QUIRE_VERSION);
         return Finish();
     }
     if (!CheckCombination(line, error)) return UsageFault(error);
