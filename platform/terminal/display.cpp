@@ -16,8 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/terminal/frame.h"
@@ -31,18 +29,6 @@ constexpr int Columns = 80;
 constexpr int MinimumRows = 24;
 constexpr int MaximumRows = 255;
 
-// A frame built ahead of its present: the grid and cursor it is for, its
-// bytes, and what the terminal shows once they are sent.
-struct PreparedFrame {
-    bool made = false;
-    std::vector<Cell> cells;
-    int rows = 0, cursorColumn = 0, cursorRow = 0;
-    bool cursorVisible = false;
-    std::string out;
-    terminal::ShownScreen shown;
-    int lastShift = 0;
-};
-
 struct TerminalDisplay {
     bool described = false;  // setupterm has loaded the description
     bool open = false;
@@ -50,7 +36,6 @@ struct TerminalDisplay {
     termios found{};       // the modes the terminal had at the first open
     volatile sig_atomic_t modesSaved = 0;
     terminal::Renderer renderer;
-    PreparedFrame prepared;
     std::string enter;  // alternate screen and keypad transmit, sent with the first frame
     std::string leave;  // the same undone, colours and cursor back to normal
     // What a signal handler sends to give the terminal back: filled while
@@ -69,13 +54,6 @@ struct TerminalDisplay {
     int width = 0, height = 0;                            // the terminal's size at the last present
 };
 TerminalDisplay Terminal;
-
-// Nothing of what the terminal shows is known any more: the next present
-// draws every cell, and a frame built ahead for the old screen is dropped.
-void ForgetScreen() {
-    Terminal.renderer.shown = {};
-    Terminal.prepared.made = false;
-}
 
 // Writes all the bytes to the terminal, as few write calls as it takes.
 void WriteAll(const char* bytes, size_t length) {
@@ -112,23 +90,6 @@ void KeepRegionReset() {
     next.length = std::min(reset.size(), sizeof next.bytes);
     std::memcpy(next.bytes, reset.data(), next.length);
     Terminal.regionReset = other;
-}
-
-// True when the frame built ahead is for exactly this grid and cursor: its
-// bytes become the frame to send, and what they leave on the terminal its
-// record. The frame built ahead is used up either way.
-bool TakePreparedFrame(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible) {
-    PreparedFrame& prepared = Terminal.prepared;
-    if (!prepared.made) return false;
-    prepared.made = false;
-    if (rows != prepared.rows || cursorColumn != prepared.cursorColumn || cursorRow != prepared.cursorRow ||
-        cursorVisible != prepared.cursorVisible ||
-        std::memcmp(cells, prepared.cells.data(), prepared.cells.size() * sizeof(Cell)) != 0)
-        return false;
-    std::swap(Terminal.renderer.shown, prepared.shown);
-    std::swap(Terminal.renderer.out, prepared.out);
-    Terminal.renderer.lastShift = prepared.lastShift;
-    return true;
 }
 
 // Sends the renderer's bytes, after the taking-over sequences when they have
@@ -179,7 +140,7 @@ void TerminalSize(int& width, int& height) {
 // last shows what it likes of the old screen (and may have dropped the scroll
 // region): everything is drawn again.
 void TakeSize(int width, int height) {
-    if (width != Terminal.width || height != Terminal.height) ForgetScreen();
+    if (width != Terminal.width || height != Terminal.height) Terminal.renderer.shown = {};
     Terminal.width = width;
     Terminal.height = height;
     Terminal.renderer.terminalColumns = width;
@@ -295,7 +256,7 @@ bool OpenDisplay(std::string& error) {
     TakeSize(width, height);
     termios raw = RawModes(Terminal.found);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
-    ForgetScreen();
+    Terminal.renderer.shown = {};
     Terminal.entered = false;
     Terminal.open = true;
     Terminal.restoreArmed = 1;
@@ -318,32 +279,9 @@ bool DisplayHasColour() { return Terminal.renderer.capabilities.colours != 0; }
 // which the key wait takes before the frame after this one.
 void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible) {
     if (!Terminal.open) return;
-    if (!TakePreparedFrame(cells, rows, cursorColumn, cursorRow, cursorVisible))
-        terminal::AppendFrame(Terminal.renderer, cells, rows, cursorColumn - 1, cursorRow - 1, cursorVisible);
+    terminal::AppendFrame(Terminal.renderer, cells, rows, cursorColumn - 1, cursorRow - 1, cursorVisible);
     SendFrame();
     KeepRegionReset();
-}
-
-// The frame is built over a copy of what the terminal shows, which then goes
-// with it: the renderer's own record stays as the frames sent have left it.
-void PrepareScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible) {
-    PreparedFrame& prepared = Terminal.prepared;
-    prepared.made = false;
-    if (!Terminal.open) return;
-    terminal::Renderer& renderer = Terminal.renderer;
-    prepared.shown = renderer.shown;
-    const int lastShift = renderer.lastShift;
-    terminal::AppendFrame(renderer, cells, rows, cursorColumn - 1, cursorRow - 1, cursorVisible);
-    std::swap(prepared.shown, renderer.shown);
-    std::swap(prepared.out, renderer.out);
-    renderer.out.clear();
-    prepared.lastShift = std::exchange(renderer.lastShift, lastShift);
-    prepared.cells.assign(cells, cells + rows * Columns);
-    prepared.rows = rows;
-    prepared.cursorColumn = cursorColumn;
-    prepared.cursorRow = cursorRow;
-    prepared.cursorVisible = cursorVisible;
-    prepared.made = true;
 }
 
 // Gives the terminal back: normal screen, cursor and keypad, the modes it had.
@@ -418,7 +356,7 @@ void TakeTerminalAgain() {
     termios raw = platform::RawModes(Terminal.found);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
     if (Terminal.entered) platform::WriteAll(Terminal.enter.data(), Terminal.enter.size());
-    platform::ForgetScreen();
+    Terminal.renderer.shown = {};
 }
 
 // The one centred line of a terminal too small to show the grid; the next
@@ -436,7 +374,7 @@ void ShowSizeNeeded(int width, int height) {
                      tiparm(caps.cursorAddress, height / 2, (width - static_cast<int>(line.size())) / 2));
     out += line;
     AppendCapability(out, caps.cursorInvisible);
-    platform::ForgetScreen();
+    Terminal.renderer.shown = {};
     Terminal.renderer.shown.cursorVisible = 0;
     platform::SendFrame();
 }
@@ -451,7 +389,7 @@ bool FollowTerminalSize() {
         return false;
     }
     platform::TakeSize(width, height);
-    platform::ForgetScreen();
+    Terminal.renderer.shown = {};  // the next present draws every cell
     return true;
 }
 
