@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/terminal/frame.h"
@@ -37,21 +37,18 @@ struct TerminalDisplay {
     volatile sig_atomic_t modesSaved = 0;
     terminal::Renderer renderer;
     std::string enter;  // alternate screen and keypad transmit, sent with the first frame
-    std::string leave;  // the same undone, colours and cursor back to normal
-    // What a signal handler sends to give the terminal back: filled while
-    // open, read only when restoreArmed is set.
-    char restoreBytes[512] = {};
-    size_t restoreLength = 0;
+    // The same undone, colours and cursor back to normal: made at the first
+    // open and never changed, so that a signal handler may send it whole
+    // while restoreArmed is set.
+    std::string leave;
     volatile sig_atomic_t restoreArmed = 0;
-    // The scroll region's reset as the last frame left it, sent before those
-    // bytes: two copies, so that a signal never finds one half written.
-    struct RegionReset {
-        char bytes[32] = {};
-        size_t length = 0;
-    } regionResets[2];
-    volatile sig_atomic_t regionReset = 0;                // the copy in force
-    int resetRows = -1, resetTop = -1, resetBottom = -1;  // the screen and region the copy is for
-    int width = 0, height = 0;                            // the terminal's size at the last present
+    // The scroll region's reset for the size in force and the region the
+    // frames left, sent before leave: two copies, so that a signal never
+    // finds one half written.
+    std::string regionResets[2];
+    volatile sig_atomic_t regionReset = 0;                  // the copy in force
+    int resetHeight = -1, resetTop = -1, resetBottom = -1;  // the size and region the copy is for
+    int width = 0, height = 0;                              // the size the frames are drawn for
 };
 TerminalDisplay Terminal;
 
@@ -71,25 +68,29 @@ void WriteAll(const char* bytes, size_t length) {
     }
 }
 
-// Keeps the copy of the scroll region's reset a signal handler sends.
+// Keeps the copy of the scroll region's reset a signal handler sends, for
+// the size in force and the region the frames left.
 void KeepRegionReset() {
     // Frames seldom change the region: the copy is made again only when one did.
     const terminal::ShownScreen& shown = Terminal.renderer.shown;
-    if (shown.rows == Terminal.resetRows && shown.regionTop == Terminal.resetTop &&
+    if (Terminal.height == Terminal.resetHeight && shown.regionTop == Terminal.resetTop &&
         shown.regionBottom == Terminal.resetBottom)
         return;
-    Terminal.resetRows = shown.rows;
+    Terminal.resetHeight = Terminal.height;
     Terminal.resetTop = shown.regionTop;
     Terminal.resetBottom = shown.regionBottom;
-    const std::string reset = terminal::RegionReset(Terminal.renderer);
-    const TerminalDisplay::RegionReset& current = Terminal.regionResets[Terminal.regionReset];
-    if (reset.size() == current.length && reset.compare(0, reset.size(), current.bytes, current.length) == 0)
-        return;
+    std::string reset = terminal::RegionReset(Terminal.renderer, Terminal.height);
+    if (reset == Terminal.regionResets[Terminal.regionReset]) return;
     const int other = 1 - Terminal.regionReset;
-    TerminalDisplay::RegionReset& next = Terminal.regionResets[other];
-    next.length = std::min(reset.size(), sizeof next.bytes);
-    std::memcpy(next.bytes, reset.data(), next.length);
+    Terminal.regionResets[other] = std::move(reset);
     Terminal.regionReset = other;
+}
+
+// Nothing of what the terminal shows is known any more, its scroll region
+// neither: the next present draws every cell.
+void ForgetScreen() {
+    Terminal.renderer.shown = {};
+    KeepRegionReset();
 }
 
 // Sends the renderer's bytes, after the taking-over sequences when they have
@@ -140,10 +141,25 @@ void TerminalSize(int& width, int& height) {
 // last shows what it likes of the old screen (and may have dropped the scroll
 // region): everything is drawn again.
 void TakeSize(int width, int height) {
-    if (width != Terminal.width || height != Terminal.height) Terminal.renderer.shown = {};
+    const bool changed = width != Terminal.width || height != Terminal.height;
     Terminal.width = width;
     Terminal.height = height;
     Terminal.renderer.terminalColumns = width;
+    if (changed) ForgetScreen();
+}
+
+// True when the terminal still has the size frames are drawn for and a grid
+// of the rows shows on it. After a resize, until the key wait has taken the
+// new size and the grid has followed, a frame would address rows the
+// terminal may no longer have: the wait is told to follow the size instead.
+bool FrameFitsTerminal(int rows) {
+    int width = 0, height = 0;
+    TerminalSize(width, height);
+    if (width == Terminal.width && height == Terminal.height && width >= Columns &&
+        rows == std::clamp(height, MinimumRows, MaximumRows))
+        return true;
+    terminal::FollowSizeAtNextWait();
+    return false;
 }
 
 // The checks made before the terminal is touched, so that one that will not
@@ -162,7 +178,7 @@ bool TerminalWillDo(std::string& error, bool first) {
         }
         Terminal.described = true;
     }
-    if (tigetstr("cup") == nullptr || tigetstr("cup") == reinterpret_cast<char*>(-1)) {
+    if (terminal::NumericCapability("cup") == nullptr) {
         error = CannotUseType() + ": it cannot place the cursor";
         return false;
     }
@@ -206,8 +222,6 @@ void PrepareSequences() {
     terminal::AppendCapability(leave, caps.cursorNormal);
     terminal::AppendCapability(leave, tigetstr("rmkx"));
     terminal::AppendCapability(leave, tigetstr("rmcup"));
-    Terminal.restoreLength = std::min(leave.size(), sizeof Terminal.restoreBytes);
-    std::memcpy(Terminal.restoreBytes, leave.data(), Terminal.restoreLength);
 }
 
 // Loads what the frames need from the description: capabilities and glyphs.
@@ -256,7 +270,7 @@ bool OpenDisplay(std::string& error) {
     TakeSize(width, height);
     termios raw = RawModes(Terminal.found);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
-    Terminal.renderer.shown = {};
+    ForgetScreen();
     Terminal.entered = false;
     Terminal.open = true;
     Terminal.restoreArmed = 1;
@@ -274,11 +288,12 @@ int DisplayRows() {
 // True when cells get colours.
 bool DisplayHasColour() { return Terminal.renderer.capabilities.colours != 0; }
 
-// Sends what changed since the last present as one frame. The size is the
-// one taken at open or at the last resize: a change comes with SIGWINCH,
-// which the key wait takes before the frame after this one.
+// Sends what changed since the last present as one frame, for the size taken
+// at open or at the last resize. A change comes with SIGWINCH, which only
+// the key wait takes: a frame for a size the terminal no longer has is not
+// sent at all, and the wait draws everything at the new size.
 void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible) {
-    if (!Terminal.open) return;
+    if (!Terminal.open || !FrameFitsTerminal(rows)) return;
     terminal::AppendFrame(Terminal.renderer, cells, rows, cursorColumn - 1, cursorRow - 1, cursorVisible);
     SendFrame();
     KeepRegionReset();
@@ -294,7 +309,7 @@ void CloseDisplay() {
     Terminal.open = false;
     HoldResizeSignal(false);
     if (Terminal.entered) {
-        std::string leave = terminal::RegionReset(Terminal.renderer) + Terminal.leave;
+        std::string leave = terminal::RegionReset(Terminal.renderer, Terminal.height) + Terminal.leave;
         WriteAll(leave.data(), leave.size());
     }
     tcsetattr(STDIN_FILENO, TCSADRAIN, &Terminal.found);
@@ -334,15 +349,16 @@ void SaveTerminalModes() {
 }
 
 // Gives the terminal back from a signal handler: only write(2) and tcsetattr
-// of bytes and modes made at open. The modes go back even while the display
-// is closed (a child's return prompt reads its key in a mode of its own).
+// of bytes and modes made before (strings no longer changed while the
+// handler may read them). The modes go back even while the display is closed
+// (a child's return prompt reads its key in a mode of its own).
 void RestoreTerminalNow() {
     const bool open = Terminal.restoreArmed;
     Terminal.restoreArmed = 0;
     if (open && Terminal.entered) {
-        const platform::TerminalDisplay::RegionReset& reset = Terminal.regionResets[Terminal.regionReset];
-        WriteNow(reset.bytes, reset.length);
-        WriteNow(Terminal.restoreBytes, Terminal.restoreLength);
+        const std::string& reset = Terminal.regionResets[Terminal.regionReset];
+        WriteNow(reset.data(), reset.size());
+        WriteNow(Terminal.leave.data(), Terminal.leave.size());
     }
     if (Terminal.modesSaved) tcsetattr(STDIN_FILENO, TCSANOW, &Terminal.found);
 }
@@ -356,27 +372,36 @@ void TakeTerminalAgain() {
     termios raw = platform::RawModes(Terminal.found);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
     if (Terminal.entered) platform::WriteAll(Terminal.enter.data(), Terminal.enter.size());
-    Terminal.renderer.shown = {};
+    platform::ForgetScreen();
 }
 
-// The one centred line of a terminal too small to show the grid; the next
-// present draws everything again.
+// The one centred line of a terminal too small to show the grid, with the
+// scroll region made the whole of the small screen: one the frames left may
+// reach past it. The next present draws everything again.
 void ShowSizeNeeded(int width, int height) {
     if (!Terminal.open) return;
     std::string line = "The terminal must be at least 80x24";
     if (line.size() > static_cast<size_t>(std::max(width, 1))) line.resize(std::max(width, 1));
     const Capabilities& caps = Terminal.renderer.capabilities;
     std::string& out = Terminal.renderer.out;
-    out.clear();
+    Terminal.width = width;
+    Terminal.height = height;
+    out = RegionReset(Terminal.renderer, height);
     AppendCapability(out, caps.attributesOff);
     AppendCapability(out, caps.clearScreen);
     AppendCapability(out,
                      tiparm(caps.cursorAddress, height / 2, (width - static_cast<int>(line.size())) / 2));
     out += line;
     AppendCapability(out, caps.cursorInvisible);
-    Terminal.renderer.shown = {};
-    Terminal.renderer.shown.cursorVisible = 0;
+    ShownScreen& shown = Terminal.renderer.shown;
+    shown = {};
+    shown.cursorVisible = 0;
+    if (caps.scrollRegion) {
+        shown.regionTop = 0;
+        shown.regionBottom = height - 1;
+    }
     platform::SendFrame();
+    platform::KeepRegionReset();
 }
 
 // Takes the terminal's new size, or says on one centred line how large it
@@ -389,7 +414,7 @@ bool FollowTerminalSize() {
         return false;
     }
     platform::TakeSize(width, height);
-    Terminal.renderer.shown = {};  // the next present draws every cell
+    platform::ForgetScreen();  // the next present draws every cell
     return true;
 }
 
