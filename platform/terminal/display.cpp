@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/terminal/description.h"
 #include "platform/terminal/frame.h"
 #include "platform/terminal/terminal.h"
 
@@ -171,8 +172,7 @@ bool TerminalWillDo(std::string& error, bool first) {
         return false;
     }
     if (!Terminal.described) {
-        int status = 0;
-        if (setupterm(nullptr, STDOUT_FILENO, &status) != 0) {
+        if (!terminal::SetUpDescription()) {
             error = CannotUseType();
             return false;
         }

@@ -1,10 +1,13 @@
 // The real viewer keeps to its terminal and gives it back: no frame or scroll
 // region for a size the terminal no longer has, the terminal restored after
-// every signal that would end the viewer, and terminal descriptions crafted
-// to crash it or too long to restore in a fixed buffer.
+// every signal that would end the viewer, terminal descriptions crafted to
+// crash it or too long to restore in a fixed buffer, and the descriptions it
+// carries for terminals whose own cannot be found.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dirent.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -219,6 +222,80 @@ TEST(TerminalDescriptionsEndToEnd, ALongAttributesOffStillLeavesTheAlternateScre
     EXPECT_FALSE(quire.AltScreen());
     EXPECT_TRUE(quire.CursorVisible());
     EXPECT_EQ(quire.TerminalModes(), quire.ModesAtStart());
+}
+
+// The names in the directory, but for . and ..
+std::vector<std::string> Entries(const std::string& directory) {
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(directory.c_str())) {
+        while (const dirent* entry = readdir(listing))
+            if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(listing);
+    }
+    return names;
+}
+
+// True when the viewer starts under the options, shows a line down and ends with q.
+void ExpectReads(const e2e::Options& options, const std::string& what) {
+    e2e::Session quire(options);
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << what << "\n" << quire.Output().substr(0, 400);
+    quire.Press(VTERM_KEY_DOWN);
+    EXPECT_TRUE(quire.WaitForText("Line 24 ")) << what << "\n" << quire.ScreenText();
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0) << what;
+    EXPECT_EQ(quire.TerminalModes(), quire.ModesAtStart()) << what;
+    EXPECT_FALSE(quire.AltScreen()) << what;
+}
+
+TEST(TerminalDescriptionsEndToEnd, ATypeOfACommonFamilyThatNoTerminfoHoldsGetsTheOneCarried) {
+    // A new emulator's own name, or a member of a family the system lacks,
+    // ended the viewer with "cannot use the terminal type". The carried
+    // description is read through a temporary directory that does not stay.
+    e2e::BoundViewer viewer(LongText());
+    test::ScratchDirectory temporary;
+    for (const char* type : {"xterm-quire-new", "tmux-quire-new", "screen.quire-new", "rxvt-quire-new",
+                             "linux-quire-new", "vt220-quire-new", "foot-quire-new", "wezterm-quire-new"}) {
+        e2e::Options options = viewer.Options();
+        options.term = type;
+        options.environment = {{"TMPDIR", temporary.path}};
+        ExpectReads(options, type);
+        EXPECT_EQ(Entries(temporary.path), std::vector<std::string>{}) << type << ": nothing left behind";
+    }
+}
+
+TEST(TerminalDescriptionsEndToEnd, TmuxStartsWhereTheSystemHasNoDescriptionsAtAll) {
+    // The system's terminfo places hidden in a mount namespace of the
+    // viewer's own, TERMINFO an empty directory: only the carried one is left.
+    if (std::system("/usr/bin/unshare -m /bin/true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no mount namespace can be made here";
+    test::ScratchDirectory empty;
+    std::string hide;
+    for (const char* place : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"})
+        hide += "{ [ ! -d " + std::string(place) + " ] || /bin/mount --bind '" + empty.path + "' " + place +
+                "; } && ";
+    e2e::BoundViewer viewer(LongText());
+    e2e::Options options = viewer.Options();
+    options.term = "tmux-256color";
+    options.environment = {{"TERMINFO", empty.path}};
+    options.arguments = {"-m", "/bin/sh", "-c",
+                         hide + "[ ! -e /usr/share/terminfo/t/tmux-256color ] && [ ! -e /lib/terminfo/t/tmux-256color ] && exec '" +
+                             viewer.program + "'"};
+    options.program = "/usr/bin/unshare";
+    ExpectReads(options, "tmux-256color, no description on the system");
+}
+
+TEST(TerminalDescriptionsEndToEnd, NoTypeOrOneOfNoKnownFamilyIsRefusedWithOneLine) {
+    e2e::BoundViewer viewer(LongText());
+    for (const char* type : {"", "quire-of-no-family"}) {
+        e2e::Options options = viewer.Options();
+        options.term = type;
+        e2e::Session quire(options);
+        EXPECT_EQ(quire.WaitForExit(), 1) << type;
+        EXPECT_EQ(quire.Output(), "quire: cannot use the terminal type \"" + std::string(type) + "\"\r\n")
+            << type;
+        EXPECT_EQ(quire.TerminalModes(), quire.ModesAtStart()) << type;
+    }
 }
 
 }  // namespace
