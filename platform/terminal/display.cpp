@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -84,6 +85,7 @@ void KeepRegionReset() {
     if (reset == Terminal.regionResets[Terminal.regionReset]) return;
     const int other = 1 - Terminal.regionReset;
     Terminal.regionResets[other] = std::move(reset);
+    std::atomic_signal_fence(std::memory_order_release);  // the copy whole before a handler may take it
     Terminal.regionReset = other;
 }
 
