@@ -394,8 +394,8 @@ int Race() {
     WriteLines(filling.file, fillingLines);
     if (Bind(build, fillingLines, filling.program)) texts.push_back(filling);
 
-    std::printf("quire against less, TERM=xterm-256color, %d runs in turn (200-key sessions: %d of each)\n", runs,
-                std::max(1, runs / 4));
+    std::printf("quire against less, TERM=xterm-256color, %d runs in turn (200-key sessions: %d of each)\n",
+                runs, std::max(1, runs / 4));
     std::printf("the pty's own round trip (cat sending a key back): %.3f ms\n", RoundTripMs(scratch.path));
     for (const Text& text : texts) {
         for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{50, 132}}) {

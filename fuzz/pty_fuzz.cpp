@@ -130,7 +130,8 @@ TEST(PtyFuzz, RandomKeysResizesAndSignals) {
                 quire.Resize(10 + random() % 70, 40 + random() % 160);
                 ++figures.resizes;
             } else if (action == 4 && random() % 4 == 0) {
-                const std::vector ending{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGTRAP, SIGXCPU};
+                const std::vector ending{SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
+                                         SIGUSR1, SIGALRM, SIGTRAP, SIGXCPU};
                 const int signal = ending[random() % ending.size()];
                 kill(quire.Pid(), signal);
                 expected = 128 + signal;

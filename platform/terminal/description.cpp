@@ -19,7 +19,8 @@ namespace quire::terminal {
 namespace {
 
 // Where the distributions keep compiled descriptions.
-constexpr const char* Places[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"};
+constexpr const char* Places[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo",
+                                  "/usr/lib/terminfo"};
 
 // A family of terminal types by the start of their names, and the carried
 // description that serves its members.
@@ -28,13 +29,24 @@ struct Family {
     std::string_view carried;
 };
 constexpr Family Families[] = {
-    {"xterm", "xterm-256color"},     {"screen", "screen-256color"},   {"tmux", "tmux-256color"},
-    {"rxvt", "rxvt"},                {"linux", "linux"},              {"vt220", "vt220"},
+    {"xterm", "xterm-256color"},
+    {"screen", "screen-256color"},
+    {"tmux", "tmux-256color"},
+    {"rxvt", "rxvt"},
+    {"linux", "linux"},
+    {"vt220", "vt220"},
     // Emulators that call themselves by their own names and speak as xterm does.
-    {"alacritty", "xterm-256color"}, {"kitty", "xterm-256color"},     {"foot", "xterm-256color"},
-    {"wezterm", "xterm-256color"},   {"contour", "xterm-256color"},   {"ghostty", "xterm-256color"},
-    {"konsole", "xterm-256color"},   {"gnome", "xterm-256color"},     {"vte", "xterm-256color"},
-    {"mintty", "xterm-256color"},    {"iterm", "xterm-256color"},
+    {"alacritty", "xterm-256color"},
+    {"kitty", "xterm-256color"},
+    {"foot", "xterm-256color"},
+    {"wezterm", "xterm-256color"},
+    {"contour", "xterm-256color"},
+    {"ghostty", "xterm-256color"},
+    {"konsole", "xterm-256color"},
+    {"gnome", "xterm-256color"},
+    {"vte", "xterm-256color"},
+    {"mintty", "xterm-256color"},
+    {"iterm", "xterm-256color"},
 };
 
 // setupterm of the type (nullptr: TERM's), with TERMINFO naming the directory
@@ -98,6 +110,7 @@ const CarriedDescription* CarriedFor(std::string_view type) {
 
 }  // namespace
 
+// The library's own search first: the only one a terminal it knows costs.
 bool SetUpDescription() {
     int status = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &status) == 0) return true;

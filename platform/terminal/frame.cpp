@@ -883,7 +883,8 @@ void AppendCapability(std::string& out, const char* capability) {
 std::string RegionReset(const Renderer& renderer, int terminalRows) {
     const ShownScreen& shown = renderer.shown;
     std::string bytes;
-    if (renderer.capabilities.scrollRegion && (shown.regionTop != 0 || shown.regionBottom != terminalRows - 1))
+    if (renderer.capabilities.scrollRegion &&
+        (shown.regionTop != 0 || shown.regionBottom != terminalRows - 1))
         AppendCapability(bytes, tiparm(renderer.capabilities.scrollRegion, 0, terminalRows - 1));
     return bytes;
 }

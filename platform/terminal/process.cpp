@@ -90,10 +90,11 @@ void InstallSignalHandlers() {
     stack.ss_sp = platform::SignalStack;
     stack.ss_size = sizeof platform::SignalStack;
     sigaltstack(&stack, nullptr);
-    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
-                       SIGSTKFLT})
+    for (int signal :
+         {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
         platform::Handle(signal, platform::OnTermination);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) platform::Handle(signal, platform::OnTermination);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        platform::Handle(signal, platform::OnTermination);
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU})
         platform::Handle(signal, platform::OnCrash);
     for (int signal : {SIGPIPE, SIGXFSZ}) platform::Handle(signal, platform::OnFailedWrite, SA_RESTART);

@@ -3,11 +3,10 @@
 // every signal that would end the viewer, terminal descriptions crafted to
 // crash it or too long to restore in a fixed buffer, and the descriptions it
 // carries for terminals whose own cannot be found.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -105,8 +104,10 @@ TEST(TerminalSizeEndToEnd, TheScrollRegionFollowsTheSizeInForceUpToTheRestore) {
         const size_t offset = quire.Output().size();
         quire.Resize(c.toRows, c.toColumns);
         ASSERT_TRUE(quire.WaitFor([&](const e2e::Session& s) {
-            return c.toRows < 24 ? s.Contains("The terminal must be at least 80x24") : HintsOnRow(s, c.toRows);
-        })) << what << "\n"
+            return c.toRows < 24 ? s.Contains("The terminal must be at least 80x24")
+                                 : HintsOnRow(s, c.toRows);
+        })) << what
+            << "\n"
             << quire.ScreenText();
         const std::string whole = "\x1b[1;" + std::to_string(c.toRows) + "r";
         if (c.toRows < 24) {
@@ -137,10 +138,10 @@ TEST(TerminalSignalsEndToEnd, EverySignalThatWouldEndTheViewerGivesTheTerminalBa
         bool ends;
     };
     const Case cases[] = {
-        {SIGTERM, true},  {SIGHUP, true},    {SIGINT, true},    {SIGUSR1, true},  {SIGUSR2, true},
-        {SIGALRM, true},  {SIGVTALRM, true}, {SIGPROF, true},   {SIGIO, true},    {SIGPWR, true},
-        {SIGSTKFLT, true}, {SIGRTMIN, true}, {SIGRTMAX, true},  {SIGQUIT, true},  {SIGTRAP, true},
-        {SIGSYS, true},   {SIGXCPU, true},   {SIGSEGV, true},   {SIGPIPE, false}, {SIGXFSZ, false},
+        {SIGTERM, true},   {SIGHUP, true},    {SIGINT, true},   {SIGUSR1, true},  {SIGUSR2, true},
+        {SIGALRM, true},   {SIGVTALRM, true}, {SIGPROF, true},  {SIGIO, true},    {SIGPWR, true},
+        {SIGSTKFLT, true}, {SIGRTMIN, true},  {SIGRTMAX, true}, {SIGQUIT, true},  {SIGTRAP, true},
+        {SIGSYS, true},    {SIGXCPU, true},   {SIGSEGV, true},  {SIGPIPE, false}, {SIGXFSZ, false},
     };
     e2e::BoundViewer viewer(LongText());
     for (const Case& c : cases) {
@@ -192,8 +193,9 @@ TEST(TerminalDescriptionsEndToEnd, ParametersThatAreNotNumbersCountAsMissing) {
     {
         e2e::Session quire(crafted.Under(viewer, "quire-cup"));
         EXPECT_EQ(quire.WaitForExit(), 1) << quire.ScreenText();
-        EXPECT_NE(quire.Output().find("cannot use the terminal type \"quire-cup\": it cannot place the cursor"),
-                  std::string::npos)
+        EXPECT_NE(
+            quire.Output().find("cannot use the terminal type \"quire-cup\": it cannot place the cursor"),
+            std::string::npos)
             << quire.Output();
     }
     for (const char* type : {"quire-csr", "quire-colours"}) {
@@ -279,7 +281,9 @@ TEST(TerminalDescriptionsEndToEnd, TmuxStartsWhereTheSystemHasNoDescriptionsAtAl
     options.term = "tmux-256color";
     options.environment = {{"TERMINFO", empty.path}};
     options.arguments = {"-m", "/bin/sh", "-c",
-                         hide + "[ ! -e /usr/share/terminfo/t/tmux-256color ] && [ ! -e /lib/terminfo/t/tmux-256color ] && exec '" +
+                         hide +
+                             "[ ! -e /usr/share/terminfo/t/tmux-256color ] && [ ! -e "
+                             "/lib/terminfo/t/tmux-256color ] && exec '" +
                              viewer.program + "'"};
     options.program = "/usr/bin/unshare";
     ExpectReads(options, "tmux-256color, no description on the system");
