@@ -1,6 +1,7 @@
 # The terminal descriptions the viewer carries for the common families, taken
 # from this system's own compiled terminfo entries when the build is
-# configured: a source file of their bytes for the terminal backend.
+# configured: a source file of their bytes among the terminal backend's
+# sources (compiled terminfo is the same on every architecture).
 set(QUIRE_CARRIED_TYPES xterm-256color screen-256color tmux-256color rxvt linux vt220)
 set(QUIRE_CARRIED_SOURCE ${CMAKE_BINARY_DIR}/carried_descriptions.cpp)
 set(arrays "")
@@ -37,4 +38,4 @@ const std::span<const CarriedDescription> CarriedDescriptions = Carried;
 
 }  // namespace quire::terminal
 ]] @ONLY)
-target_sources(quire_terminal PRIVATE ${QUIRE_CARRIED_SOURCE})
+list(APPEND QUIRE_TERMINAL_SOURCES ${QUIRE_CARRIED_SOURCE})
