@@ -54,6 +54,18 @@ std::vector<std::string> RegionsSet(const std::string& bytes) {
 // The bytes the session has read since the offset.
 std::string Since(const e2e::Session& quire, size_t offset) { return quire.Output().substr(offset); }
 
+// The names in the directory, but for . and ..
+std::vector<std::string> Entries(const std::string& directory) {
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(directory.c_str())) {
+        while (const dirent* entry = readdir(listing))
+            if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(listing);
+    }
+    return names;
+}
+
 // The key hints on the bottom row of a terminal of rows.
 bool HintsOnRow(const e2e::Session& s, int row) { return s.RowText(row).starts_with(" L:"); }
 
@@ -160,6 +172,35 @@ TEST(TerminalSignalsEndToEnd, EverySignalThatWouldEndTheViewerGivesTheTerminalBa
     }
 }
 
+TEST(TerminalSignalsEndToEnd, AFilePastTheSizeLimitIsAFailedWriteThatKeepsTheEarlierFile) {
+    // Under ulimit -f the write past the limit raised SIGXFSZ, which ended the
+    // viewer and left its temporary behind.
+    std::vector<std::string> lines;
+    for (int n = 1; n <= 3000; ++n) lines.push_back("Line " + std::to_string(n));
+    encode::ManuscriptContent content = test::TextManuscript(lines);
+    content.outputPermission = 2;
+    e2e::BoundViewer viewer(test::BuildAreas(content));
+    test::PutFile(viewer.directory / "big.txt", "the earlier file");
+    e2e::Options options = viewer.Options();
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "ulimit -f 8 && exec '" + viewer.program + "'"};
+    e2e::Session quire(options);
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    for (const auto& [keys, next] :
+         {std::pair{"t", "<W>hole manuscript"}, std::pair{"w", "Filename to send to:"},
+          std::pair{"big.txt\r", "Overwrite?"}, std::pair{"y", "File write error."}}) {
+        quire.Send(keys);
+        ASSERT_TRUE(quire.WaitForText(next)) << "after " << keys << "\n" << quire.ScreenText();
+    }
+    quire.Send("x");
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    EXPECT_EQ(test::FileBytes(viewer.directory / "big.txt"), "the earlier file");
+    for (const std::string& name : Entries(viewer.directory.path))
+        EXPECT_FALSE(name.starts_with(".quire-")) << name << " left behind";
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);
+}
+
 // A private terminfo directory with descriptions compiled by tic from the
 // source given, each on top of xterm-256color.
 struct CraftedDescriptions {
@@ -224,18 +265,6 @@ TEST(TerminalDescriptionsEndToEnd, ALongAttributesOffStillLeavesTheAlternateScre
     EXPECT_FALSE(quire.AltScreen());
     EXPECT_TRUE(quire.CursorVisible());
     EXPECT_EQ(quire.TerminalModes(), quire.ModesAtStart());
-}
-
-// The names in the directory, but for . and ..
-std::vector<std::string> Entries(const std::string& directory) {
-    std::vector<std::string> names;
-    if (DIR* listing = opendir(directory.c_str())) {
-        while (const dirent* entry = readdir(listing))
-            if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        closedir(listing);
-    }
-    return names;
 }
 
 // True when the viewer starts under the options, shows a line down and ends with q.
