@@ -175,7 +175,10 @@ bool TerminalWillDo(std::string& error, bool first) {
     }
     if (!Terminal.described) {
         if (!terminal::SetUpDescription()) {
-            error = CannotUseType();
+            const char* type = std::getenv("TERM");
+            error = type == nullptr || *type == '\0'
+                        ? "quire: TERM is not set: the terminal type is not known"
+                        : CannotUseType();
             return false;
         }
         Terminal.described = true;

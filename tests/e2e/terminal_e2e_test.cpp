@@ -319,15 +319,22 @@ TEST(TerminalDescriptionsEndToEnd, TmuxStartsWhereTheSystemHasNoDescriptionsAtAl
 }
 
 TEST(TerminalDescriptionsEndToEnd, NoTypeOrOneOfNoKnownFamilyIsRefusedWithOneLine) {
+    struct Case {
+        const char* type;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"", "quire: TERM is not set: the terminal type is not known"},
+        {"quire-of-no-family", "quire: cannot use the terminal type \"quire-of-no-family\""},
+    };
     e2e::BoundViewer viewer(LongText());
-    for (const char* type : {"", "quire-of-no-family"}) {
+    for (const Case& c : cases) {
         e2e::Options options = viewer.Options();
-        options.term = type;
+        options.term = c.type;
         e2e::Session quire(options);
-        EXPECT_EQ(quire.WaitForExit(), 1) << type;
-        EXPECT_EQ(quire.Output(), "quire: cannot use the terminal type \"" + std::string(type) + "\"\r\n")
-            << type;
-        EXPECT_EQ(quire.TerminalModes(), quire.ModesAtStart()) << type;
+        EXPECT_EQ(quire.WaitForExit(), 1) << c.type;
+        EXPECT_EQ(quire.Output(), std::string(c.line) + "\r\n") << c.type;
+        EXPECT_EQ(quire.TerminalModes(), quire.ModesAtStart()) << c.type;
     }
 }
 
