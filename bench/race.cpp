@@ -1,7 +1,8 @@
 // The race against less: build/quire and less (when installed) on the same
 // texts in pseudo-terminals, taking turns, at 80x25 and 132x50. Medians of the
 // start-up to the first full screen, of PgDn and Down (time, bytes, write
-// calls), and of a 200-PgDn session's processor time and peak memory.
+// calls), of a 200-PgDn session's processor time and peak memory, and of a
+// 200-Down session's processor time.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -148,7 +149,7 @@ Step Press(Run& run, const char* key) {
 // Everything measured of one program on one text at one size.
 struct Figures {
     std::vector<double> startMs, pageMs, pageBytes, pageWrites, lineMs, lineBytes, lineWrites;
-    std::vector<double> sessionMs, sessionKiB;
+    std::vector<double> sessionMs, sessionKiB, lineSessionMs;
 };
 
 // Records one key's answer among the figures.
@@ -190,14 +191,15 @@ void MeasureKeys(const std::vector<Contender>& contenders, int rows, int columns
     for (Run& run : runs) Finish(run);
 }
 
-// A session of 200 PgDn, one every 5 ms or as soon as the last is answered.
-void MeasureSession(const Contender& contender, int rows, int columns, const std::string& home,
-                    Figures& figures) {
+// A session of 200 of the key, one every 5 ms or as soon as the last is
+// answered: what the program used.
+Usage MeasureSession(const Contender& contender, int rows, int columns, const std::string& home,
+                     const char* key) {
     Run run;
-    if (!Start(run, contender, rows, columns, home)) return;
+    if (!Start(run, contender, rows, columns, home)) return {};
     ReadUntilQuiet(run, 60);
     for (int n = 0; n < 200; ++n) {
-        if (write(run.master, PageDown, 4) < 0) break;
+        if (write(run.master, key, std::char_traits<char>::length(key)) < 0) break;
         const Clock::time_point next = Clock::now() + std::chrono::milliseconds(5);
         while (Clock::now() < next) {
             int left = static_cast<int>(
@@ -205,9 +207,7 @@ void MeasureSession(const Contender& contender, int rows, int columns, const std
             ReadFor(run, std::max(left, 1));
         }
     }
-    Usage usage = Finish(run);
-    figures.sessionMs.push_back(usage.processorMs);
-    figures.sessionKiB.push_back(usage.peakKiB);
+    return Finish(run);
 }
 
 // The median of the values (0 when there are none).
@@ -268,6 +268,7 @@ void PrintTable(const std::string& heading, const std::vector<Contender>& conten
     row("Down, write() calls", &Figures::lineWrites, 0);
     row("200 x PgDn, processor ms", &Figures::sessionMs, 1);
     row("200 x PgDn, peak memory KiB", &Figures::sessionKiB, 0);
+    row("200 x Down, processor ms", &Figures::lineSessionMs, 1);
 }
 
 // A text as both programs read it: printable ASCII, no page marks, no line a
@@ -393,8 +394,8 @@ int Race() {
     WriteLines(filling.file, fillingLines);
     if (Bind(build, fillingLines, filling.program)) texts.push_back(filling);
 
-    std::printf("quire against less, TERM=xterm-256color, %d runs in turn (200-PgDn sessions: %d)\n", runs,
-                std::max(1, runs / 4));
+    std::printf("quire against less, TERM=xterm-256color, %d runs in turn (200-key sessions: %d of each)\n",
+                runs, std::max(1, runs / 4));
     std::printf("the pty's own round trip (cat sending a key back): %.3f ms\n", RoundTripMs(scratch.path));
     for (const Text& text : texts) {
         for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{50, 132}}) {
@@ -404,8 +405,13 @@ int Race() {
             for (int run = 0; run < runs; ++run)
                 MeasureKeys(contenders, rows, columns, scratch.path, figures);
             for (int run = 0; run < std::max(1, runs / 4); ++run)
-                for (size_t c = 0; c < contenders.size(); ++c)
-                    MeasureSession(contenders[c], rows, columns, scratch.path, figures[c]);
+                for (size_t c = 0; c < contenders.size(); ++c) {
+                    const Usage paging = MeasureSession(contenders[c], rows, columns, scratch.path, PageDown);
+                    figures[c].sessionMs.push_back(paging.processorMs);
+                    figures[c].sessionKiB.push_back(paging.peakKiB);
+                    const Usage lines = MeasureSession(contenders[c], rows, columns, scratch.path, LineDown);
+                    figures[c].lineSessionMs.push_back(lines.processorMs);
+                }
             PrintTable(std::to_string(columns) + "x" + std::to_string(rows) + ", " + text.name + " (" +
                            std::to_string(text.lines) + " lines)",
                        contenders, figures);

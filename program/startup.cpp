@@ -18,9 +18,7 @@
 #include "output/send_file.h"
 #include "platform/display.h"
 #include "platform/files.h"
-#include "platform/keyboard.h"
 #include "platform/process.h"
-#include "program/foresight.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/saved_windows.h"
@@ -38,10 +36,6 @@ namespace {
 
 constexpr size_t HelpPathCapacity = 80;
 constexpr size_t MarginCapacity = 80;  // MarginText holds at most a row's width
-// A key that has not come within this long after its frame went out leaves
-// time to foresee the next: sooner, the work would hold up the frame's way
-// through the terminal, and a held key repeats thirty times a second at most.
-constexpr int ForesightPauseMs = 1;
 
 // Ctrl-Left, Ctrl-Right and Ctrl-PgDn as the loop sees them: their scan codes
 // lie where a..z do and are up-cased with the letters.
@@ -161,42 +155,6 @@ void DispatchPlainKey(uint8_t code) {
     }
 }
 
-// Runs the command of a key, up-cased, and shows the position after it.
-void RunCommand(bool extended, uint8_t code) {
-    if (extended) {
-        DispatchExtendedKey(code);
-    } else {
-        DispatchPlainKey(code);
-    }
-    ShowPosition();
-}
-
-// The commands that only move the window by lines, pages or columns: the
-// keys a reader holds down.
-bool MovesWindowOnly(bool extended, uint8_t code) {
-    if (!extended) return code == ' ';
-    switch (code) {
-        case keys::Up:
-        case keys::Down:
-        case keys::Left:
-        case keys::Right:
-        case keys::PgUp:
-        case keys::PgDn: return true;
-        default: return false;
-    }
-}
-
-// At each key wait of the command loop, the screen shown: when the last
-// command only moved the window and no key comes in the pause after its
-// frame, the same command is foreseen.
-void ForeseeWhilePaused(bool extended, uint8_t code) {
-    DropForesight();
-    if (!MovesWindowOnly(extended, code) || platform::KeyReadAhead() ||
-        platform::KeyComesWithin(ForesightPauseMs))
-        return;
-    Foresee(extended, code, [=] { RunCommand(extended, code); });
-}
-
 }  // namespace
 
 // Program entry: the layers in their order, then start-up, the command loop
@@ -256,14 +214,11 @@ void StartUp() {
     }
 }
 
-// Reads and dispatches keys until the plain Q, showing the position after
-// each; a key foreseen takes the state its command left instead.
+// Reads and dispatches keys until the plain Q, showing the position after each.
 void CommandLoop() {
     bool quit = false;
-    bool extended = false;  // the key's, kept: its command may read keys of its own
-    const auto foresee = [&extended] { ForeseeWhilePaused(extended, Viewer.CommandKey); };
     while (!quit) {
-        Viewer.CommandKey = UpperCaseKey(ReadKeyRedrawing(ShowPageAndBars, foresee));
+        Viewer.CommandKey = UpperCaseKey(ReadKeyRedrawing(ShowPageAndBars));
         if (Keyboard.ExtendedKey && Viewer.CommandKey == keys::F10) {
             Viewer.CommandKey = 'M';
             Keyboard.ExtendedKey = false;
@@ -271,8 +226,13 @@ void CommandLoop() {
             Search.RepeatOnEnter = !Keyboard.ExtendedKey && Viewer.CommandKey == keys::Enter;
             if (Search.RepeatOnEnter) Viewer.CommandKey = 'R';
         }
-        extended = Keyboard.ExtendedKey;
-        if (!TakeForesight(extended, Viewer.CommandKey)) RunCommand(extended, Viewer.CommandKey);
+        const bool extended = Keyboard.ExtendedKey;  // the command may read keys of its own
+        if (extended) {
+            DispatchExtendedKey(Viewer.CommandKey);
+        } else {
+            DispatchPlainKey(Viewer.CommandKey);
+        }
+        ShowPosition();
         quit = !extended && Viewer.CommandKey == 'Q';
     }
 }

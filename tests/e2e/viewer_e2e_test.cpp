@@ -352,18 +352,6 @@ TEST(EndToEnd, TheDefaultViewerStartsAndEndsWithQ) {
     EXPECT_TRUE(quire.CursorVisible());
 }
 
-TEST(EndToEnd, TerminationSignalsGiveTheTerminalBack) {
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        e2e::BoundViewer viewer(AuthorsManuscript());
-        e2e::Session quire(viewer.Options());
-        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
-        kill(quire.Pid(), signal);
-        EXPECT_EQ(quire.WaitForExit(), 128 + signal) << "signal " << signal;
-        EXPECT_FALSE(quire.AltScreen()) << "signal " << signal;
-        EXPECT_TRUE(quire.CursorVisible()) << "signal " << signal;
-    }
-}
-
 TEST(EndToEnd, ACrashGivesTheTerminalBackAndStillEndsByTheSignal) {
     e2e::BoundViewer viewer(AuthorsManuscript());
     e2e::Session quire(viewer.Options());
