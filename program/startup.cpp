@@ -17,7 +17,6 @@
 #include "output/print.h"
 #include "output/send_file.h"
 #include "platform/display.h"
-#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "program/foresight.h"
@@ -36,7 +35,6 @@ ViewerState Viewer;
 
 namespace {
 
-constexpr size_t HelpPathCapacity = 80;
 constexpr size_t MarginCapacity = 80;  // MarginText holds at most a row's width
 // A key that has not come within this long after its frame went out leaves
 // time to foresee the next: sooner, the work would hold up the frame's way
@@ -51,12 +49,6 @@ constexpr uint8_t CtrlPgDnUpCased = UpperCaseKey(keys::CtrlPgDn);    // 56h
 
 // The run-time's stop when the heap is exhausted.
 void OutOfMemory() { platform::EndProgram(platform::OutOfMemoryExit); }
-
-// The help file's path: HELP.DOC, or help.doc, in the first of its places
-// that holds one whose path fits the 80 characters HelpFilePath may hold.
-std::string FindHelpFile() {
-    return platform::FindRegularFile(platform::HelpFilePlaces(), {"HELP.DOC", "help.doc"}, HelpPathCapacity);
-}
 
 // What --help shows on standard output.
 constexpr std::string_view Usage[] = {
@@ -230,8 +222,10 @@ void StartUp() {
         Colours.FoundColour = MakeAttribute(0, 7);
         Colours.MessageColour = MakeAttribute(15, 0);
     }
-    HelpFile.HelpFilePath = FindHelpFile();
-    HelpFile.HelpFileFound = !HelpFile.HelpFilePath.empty();
+    // There is always a help to show: the file, looked for when H asks for
+    // it, or the copy the viewer carries.
+    HelpFile = {};
+    HelpFile.HelpFileFound = true;
     FillRect(1, 1, ScreenColumns, Video.ScreenRows, 7, 0, ' ');
     HideCursor();
     Window.TopLine = 1;

@@ -112,22 +112,30 @@ TEST(BindCommandLine, AFailedRunLeavesTheOldFileAndNothingElse) {
     }
 }
 
-TEST(BindCommandLine, FindsTheViewerBesideItself) {
+TEST(BindCommandLine, FindsTheViewerInstalledOrInTheBuildTreeBesideItself) {
     ScratchDirectory dir;
-    std::filesystem::copy_file(BinderPath(), dir / "quire-bind");
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::copy_file(BinderPath(), dir / "bin/quire-bind");
     WriteFile(dir / "small.txt", SmallSource);
-    const BinderRun alone = RunCommand(dir / "quire-bind", {dir / "small.txt", "-o", dir / "small"});
+    const BinderRun alone = RunCommand(dir / "bin/quire-bind", {dir / "small.txt", "-o", dir / "small"});
     EXPECT_EQ(alone.exitCode, 1);
-    EXPECT_NE(alone.err.find("there is no viewer beside quire-bind (" + dir / "quire" +
-                             "); name one with --viewer"),
+    EXPECT_NE(alone.err.find("there is no viewer quire-linux-x86_64 (looked for " + dir / "share/quire/viewers" +
+                             "/quire-linux-x86_64 and " + dir / "bin/viewers" +
+                             "/quire-linux-x86_64); name one with --viewer"),
               std::string::npos)
         << alone.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "small"));
 
-    std::filesystem::copy_file(ViewerPath(), dir / "quire");
-    const BinderRun beside = RunCommand(dir / "quire-bind", {dir / "small.txt", "-o", dir / "small"});
-    ASSERT_EQ(beside.exitCode, 0) << beside.err;
-    UseManuscript(AreasOf(dir / "small").data());
-    EXPECT_EQ(ManuscriptTitle(), "Small");
+    for (const char* place : {"bin/viewers", "share/quire/viewers"}) {
+        std::filesystem::create_directories(dir / place);
+        std::filesystem::copy_file(ViewerPath(), dir / place + "/quire-linux-x86_64");
+        const BinderRun found = RunCommand(dir / "bin/quire-bind", {dir / "small.txt", "-o", dir / "small"});
+        ASSERT_EQ(found.exitCode, 0) << place << ": " << found.err;
+        UseManuscript(AreasOf(dir / "small").data());
+        EXPECT_EQ(ManuscriptTitle(), "Small") << place;
+        std::filesystem::remove_all(dir / place);
+        std::filesystem::remove(dir / "small");
+    }
 }
 
 TEST(BindCommandLine, ViewNamesATemporaryDirectoryThatLetsNoProgramRun) {
