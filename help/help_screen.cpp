@@ -6,13 +6,12 @@
 // and only its first megabyte.
 #include "help/help_screen.h"
 
-#include "help/carried_help.h"
-
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "help/carried_help.h"
 #include "navigation/info_box.h"
 #include "platform/files.h"
 #include "screen/keyboard.h"

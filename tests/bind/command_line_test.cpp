@@ -1,6 +1,7 @@
 // quire-bind's command line: binding into a copy of the viewer that keeps its
 // run bits, areas files in and out, the dump of a program, the viewer found
-// beside the binder, failed runs that leave nothing behind, usage faults, and
+// installed or in the build tree, the targets that choose it (an arm64 program
+// run under qemu), failed runs that leave nothing behind, usage faults, and
 // the build's own binding of the default manuscript.
 #include <elf.h>
 #include <gtest/gtest.h>
