@@ -1,7 +1,10 @@
 # Set-up, build, run and test on Debian 12. Missing Debian packages are
 # installed first (apt-get, through sudo when not root).
 PACKAGES := g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev libbenchmark-dev netbase man-db less \
-            cups-client cups-daemon libicu-dev
+            cups-client cups-daemon libicu-dev \
+            g++-aarch64-linux-gnu libncurses-dev:arm64 qemu-user-static
+# The Debian package and its checks.
+DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The race against less needs less itself and man to render its man page.
 BENCH_PACKAGES := less man-db
@@ -9,9 +12,14 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 300
 
-.PHONY: deps build run test bench fuzz install clean
+.PHONY: deps build run test bench fuzz install deb clean
 
+# The arm64 libraries (libncurses-dev:arm64) need the arm64 architecture in dpkg first.
 deps:
+	@if ! dpkg --print-foreign-architectures | grep -qx arm64; then \
+	  echo "Adding the arm64 architecture for its libraries"; \
+	  $(SUDO) dpkg --add-architecture arm64; \
+	fi
 	@missing=$$(for p in $(PACKAGES) $(EXTRA_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing missing packages:" $$missing; \
@@ -52,5 +60,14 @@ fuzz:
 install: build
 	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
 
+# build-deb/quire_VERSION_ARCH.deb, built by debhelper from debian/ in a copy
+# of the source tree (dpkg-buildpackage writes beside the tree it builds).
+deb:
+	$(MAKE) deps EXTRA_PACKAGES="$(DEB_PACKAGES)"
+	rm -rf build-deb && mkdir -p build-deb/quire
+	tar -cf - --exclude='./build*' --exclude=./.git . | tar -xf - -C build-deb/quire
+	cd build-deb/quire && dpkg-buildpackage -b -us -uc
+	lintian --fail-on error build-deb/quire_*.deb
+
 clean:
-	rm -rf build build-bench build-fuzz
+	rm -rf build build-bench build-fuzz build-deb

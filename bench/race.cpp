@@ -2,7 +2,8 @@
 // texts in pseudo-terminals, taking turns, at 80x25 and 132x50. Medians of the
 // start-up to the first full screen, of PgDn and Down (time, bytes, write
 // calls), of a 200-PgDn session's processor time and peak memory, and of a
-// 200-Down session's processor time.
+// 200-Down session's processor time. The start-up also races its physical
+// limit: bench/limit writing quire's first screen in one write.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -148,6 +149,8 @@ Step Press(Run& run, const char* key) {
 
 // Everything measured of one program on one text at one size.
 struct Figures {
+    std::vector<double> limitMs;     // the limit's start-up on quire's first screen
+    int limitScreensDiffering = 0;  // times its screen was not quire's, byte for byte
     std::vector<double> startMs, pageMs, pageBytes, pageWrites, lineMs, lineBytes, lineWrites;
     std::vector<double> sessionMs, sessionKiB, lineSessionMs;
 };
@@ -160,7 +163,20 @@ void Record(const Step& step, std::vector<double>& ms, std::vector<double>& byte
     writes.push_back(step.writes);
 }
 
-// Start-up of each program, one after the other, then three PgDn and ten
+// The time from a start to the last byte of the first screen.
+double StartMs(const Run& run) { return std::chrono::duration<double, std::milli>(run.lastByte - run.started).count(); }
+
+// The limit's start-up on the first screen quire wrote, recorded among quire's figures.
+void MeasureLimit(const std::string& screen, int rows, int columns, const std::string& home, Figures& quire) {
+    Run run;
+    if (!Start(run, {"limit", {QUIRE_LIMIT, screen}}, rows, columns, home)) return;
+    ReadUntilQuiet(run, 60);
+    quire.limitMs.push_back(StartMs(run));
+    quire.limitScreensDiffering += run.output != screen;
+    Finish(run);
+}
+
+// Start-up of each program, one after the other, and of the limit, then three PgDn and ten
 // Down, the programs taking turns key by key and who goes first changing:
 // a Down's answer comes within a few microseconds of the pty's own round
 // trip, so both must meet the machine in the same state, and three would
@@ -174,9 +190,9 @@ void MeasureKeys(const std::vector<Contender>& contenders, int rows, int columns
             return;
         }
         ReadUntilQuiet(runs[c], 60);
-        figures[c].startMs.push_back(
-            std::chrono::duration<double, std::milli>(runs[c].lastByte - runs[c].started).count());
+        figures[c].startMs.push_back(StartMs(runs[c]));
     }
+    MeasureLimit(runs[0].output, rows, columns, home, figures[0]);
     const auto inTurn = [&](int presses, const char* key, auto record) {
         for (int n = 0; n < presses; ++n)
             for (size_t turn = 0; turn < runs.size(); ++turn) {
@@ -269,6 +285,12 @@ void PrintTable(const std::string& heading, const std::vector<Contender>& conten
     row("200 x PgDn, processor ms", &Figures::sessionMs, 1);
     row("200 x PgDn, peak memory KiB", &Figures::sessionKiB, 0);
     row("200 x Down, processor ms", &Figures::lineSessionMs, 1);
+    const Figures& quire = figures.front();
+    const double limit = Median(quire.limitMs);
+    if (limit > 0)
+        std::printf("  start-up against its limit: %s ms, quire/limit %s%s\n", Fixed(limit, 2).c_str(),
+                    Fixed(Median(quire.startMs) / limit, 2).c_str(),
+                    quire.limitScreensDiffering ? " (its screen was not quire's)" : "");
 }
 
 // A text as both programs read it: printable ASCII, no page marks, no line a

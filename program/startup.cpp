@@ -17,7 +17,7 @@
 #include "output/print.h"
 #include "output/send_file.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/keyboard.h"
 #include "platform/process.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
@@ -34,7 +34,6 @@ ViewerState Viewer;
 
 namespace {
 
-constexpr size_t HelpPathCapacity = 80;
 constexpr size_t MarginCapacity = 80;  // MarginText holds at most a row's width
 
 // Ctrl-Left, Ctrl-Right and Ctrl-PgDn as the loop sees them: their scan codes
@@ -45,12 +44,6 @@ constexpr uint8_t CtrlPgDnUpCased = UpperCaseKey(keys::CtrlPgDn);    // 56h
 
 // The run-time's stop when the heap is exhausted.
 void OutOfMemory() { platform::EndProgram(platform::OutOfMemoryExit); }
-
-// The help file's path: HELP.DOC, or help.doc, in the first of its places
-// that holds one whose path fits the 80 characters HelpFilePath may hold.
-std::string FindHelpFile() {
-    return platform::FindRegularFile(platform::HelpFilePlaces(), {"HELP.DOC", "help.doc"}, HelpPathCapacity);
-}
 
 // What --help shows on standard output, after "Usage: NAME [SCHEME]".
 constexpr std::string_view Usage[] = {
@@ -198,8 +191,10 @@ void StartUp() {
         Colours.FoundColour = MakeAttribute(0, 7);
         Colours.MessageColour = MakeAttribute(15, 0);
     }
-    HelpFile.HelpFilePath = FindHelpFile();
-    HelpFile.HelpFileFound = !HelpFile.HelpFilePath.empty();
+    // There is always a help to show: the file, looked for when H asks for
+    // it, or the copy the viewer carries.
+    HelpFile = {};
+    HelpFile.HelpFileFound = true;
     FillRect(1, 1, ScreenColumns, Video.ScreenRows, 7, 0, ' ');
     HideCursor();
     Window.TopLine = 1;

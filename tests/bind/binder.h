@@ -29,9 +29,9 @@ inline std::string SourceDir() {
                ? dir
                : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
 }
-// quire-bind and quire-unbound of the build.
+// quire-bind and the viewer it copies, as the build made them.
 inline std::string BinderPath() { return BuildDirectory() + "/quire-bind"; }
-inline std::string ViewerPath() { return BuildDirectory() + "/quire-unbound"; }
+inline std::string ViewerPath() { return BuildDirectory() + "/viewers/quire-linux-x86_64"; }
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

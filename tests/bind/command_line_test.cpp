@@ -1,7 +1,9 @@
 // quire-bind's command line: binding into a copy of the viewer that keeps its
 // run bits, areas files in and out, the dump of a program, the viewer found
-// beside the binder, failed runs that leave nothing behind, usage faults, and
+// installed or in the build tree, the targets that choose it (an arm64 program
+// run under qemu), failed runs that leave nothing behind, usage faults, and
 // the build's own binding of the default manuscript.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -154,22 +156,78 @@ TEST(BindCommandLine, AFailedRunLeavesTheOldFileAndNothingElse) {
     }
 }
 
-TEST(BindCommandLine, FindsTheViewerBesideItself) {
+TEST(BindCommandLine, FindsTheViewerInstalledOrInTheBuildTreeBesideItself) {
     ScratchDirectory dir;
-    std::filesystem::copy_file(BinderPath(), dir / "quire-bind");
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::copy_file(BinderPath(), dir / "bin/quire-bind");
     WriteFile(dir / "small.txt", SmallSource);
-    const BinderRun alone = RunCommand(dir / "quire-bind", {dir / "small.txt", "-o", dir / "small"});
+    const BinderRun alone = RunCommand(dir / "bin/quire-bind", {dir / "small.txt", "-o", dir / "small"});
     EXPECT_EQ(alone.exitCode, 1);
-    EXPECT_NE(alone.err.find("there is no viewer beside quire-bind (" + dir / "quire" +
-                             "); name one with --viewer"),
+    EXPECT_NE(alone.err.find("there is no viewer quire-linux-x86_64 (looked for " + dir / "share/quire/viewers" +
+                             "/quire-linux-x86_64 and " + dir / "bin/viewers" +
+                             "/quire-linux-x86_64); name one with --viewer"),
               std::string::npos)
         << alone.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "small"));
 
-    std::filesystem::copy_file(ViewerPath(), dir / "quire");
-    const BinderRun beside = RunCommand(dir / "quire-bind", {dir / "small.txt", "-o", dir / "small"});
-    ASSERT_EQ(beside.exitCode, 0) << beside.err;
-    UseManuscript(AreasOf(dir / "small").data());
-    EXPECT_EQ(ManuscriptTitle(), "Small");
+    for (const char* place : {"bin/viewers", "share/quire/viewers"}) {
+        std::filesystem::create_directories(dir / place);
+        std::filesystem::copy_file(ViewerPath(), dir / place + "/quire-linux-x86_64");
+        const BinderRun found = RunCommand(dir / "bin/quire-bind", {dir / "small.txt", "-o", dir / "small"});
+        ASSERT_EQ(found.exitCode, 0) << place << ": " << found.err;
+        UseManuscript(AreasOf(dir / "small").data());
+        EXPECT_EQ(ManuscriptTitle(), "Small") << place;
+        std::filesystem::remove_all(dir / place);
+        std::filesystem::remove(dir / "small");
+    }
+}
+
+// The ELF machine of a program (EM_X86_64, EM_AARCH64), 0 when it is no ELF file.
+int Machine(const std::string& program) {
+    const std::string bytes = ReadFile(program).substr(0, 20);
+    if (bytes.size() < 20 || !bytes.starts_with("\x7F" "ELF")) return 0;
+    return static_cast<uint8_t>(bytes[18]) | static_cast<uint8_t>(bytes[19]) << 8;
+}
+
+TEST(BindCommandLine, EachTargetBindsItsOwnViewerAndAllWritesOneProgramEach) {
+    const std::string arm64 = BuildDirectory() + "/viewers/quire-linux-arm64";
+    if (!std::filesystem::exists(arm64)) GTEST_SKIP() << "no linux-arm64 viewer in this build";
+    // quire-bind with viewers beside it as a build tree has them; a copy of the
+    // x86-64 viewer stands in for the Windows one, which this test does not run.
+    ScratchDirectory dir;
+    std::filesystem::create_directories(dir / "bin/viewers");
+    std::filesystem::copy_file(BinderPath(), dir / "bin/quire-bind");
+    std::filesystem::copy_file(ViewerPath(), dir / "bin/viewers/quire-linux-x86_64");
+    std::filesystem::copy_file(arm64, dir / "bin/viewers/quire-linux-arm64");
+    std::filesystem::copy_file(ViewerPath(), dir / "bin/viewers/quire-windows-x86_64.exe");
+    WriteFile(dir / "small.txt", SmallSource);
+    const std::string binder = dir / "bin/quire-bind";
+
+    const BinderRun one = RunCommand(binder, {dir / "small.txt", "--target", "linux-arm64", "-o", dir / "one"});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(Machine(dir / "one"), EM_AARCH64);
+    const BinderRun version = RunCommand("/usr/bin/qemu-aarch64-static", {dir / "one", "--version"});
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_TRUE(version.out.starts_with("quire 1.")) << version.out;
+    std::filesystem::remove(dir / "one");
+
+    const BinderRun all = RunCommand(binder, {dir / "small.txt", "--target", "all", "-o", dir / "book"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"bin", "book", "book-arm64", "book.exe", "small.txt"}));
+    EXPECT_EQ(Machine(dir / "book"), EM_X86_64);
+    EXPECT_EQ(Machine(dir / "book-arm64"), EM_AARCH64);
+    for (const char* program : {"book", "book-arm64", "book.exe"}) {
+        EXPECT_NE(all.out.find("wrote " + dir / program + "\n"), std::string::npos) << all.out;
+        UseManuscript(AreasOf(dir / program).data());
+        EXPECT_EQ(ManuscriptTitle(), "Small") << program;
+    }
+
+    // A missing viewer: an error naming it, and no program of any target written.
+    std::filesystem::remove(dir / "bin/viewers/quire-windows-x86_64.exe");
+    const BinderRun missing = RunCommand(binder, {dir / "small.txt", "--target", "all", "-o", dir / "other"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find(dir / "bin/viewers/quire-windows-x86_64.exe"), std::string::npos) << missing.err;
+    EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"bin", "book", "book-arm64", "book.exe", "small.txt"}));
 }
 
 TEST(BindCommandLine, ViewNeedsNoTemporaryDirectoryAndEndsWithTheViewersExitStatus) {
@@ -215,6 +273,10 @@ TEST(BindCommandLine, ACommandLineItCannotUseIsAUsageFault) {
         {{"a.txt", "--frobnicate"}, "unknown option --frobnicate"},
         {{"a.txt", "-o"}, "-o needs a value"},
         {{"a.txt", "--viewer=", "-o", "x"}, "--viewer needs a value"},
+        {{"a.txt", "--target", "linux-mips", "-o", "x"}, "unknown target linux-mips"},
+        {{"a.txt", "--target", "all", "--viewer", "v", "-o", "x"}, "give --target or --viewer, not both"},
+        {{"a.txt", "--target", "all", "--emit-areas", "x"}, "--target is used only with -o"},
+        {{"--view", "a.txt", "--target", "all"}, "--view runs one viewer"},
     };
     for (const auto& c : cases) {
         const BinderRun run = RunBinder(c.arguments);
@@ -228,7 +290,7 @@ TEST(BindCommandLine, HelpNamesEveryCommandAndOption) {
     const BinderRun run = RunBinder({"--help"});
     EXPECT_EQ(run.exitCode, 0);
     for (const char* option :
-         {"SOURCE -o PROGRAM", "--viewer", "--sections-from", "--emit-areas", "--areas", "--dump", "--help",
+         {"SOURCE -o PROGRAM", "--viewer", "--target", "linux-arm64", "--sections-from", "--emit-areas", "--areas", "--dump", "--help",
           "--view", "--keep-tabs", "--fold", "- for standard input", "quire-bind(1)"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }

@@ -77,8 +77,11 @@ std::vector<char*> ArgumentVector(const std::string& program, const std::vector<
         if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(126);
         close(file);
     }
-    std::vector<char*> argv = ArgumentVector(program, options.arguments);
-    execv(program.c_str(), argv.data());
+    std::vector<std::string> arguments = options.arguments;
+    if (!options.runner.empty()) arguments.insert(arguments.begin(), program);
+    const std::string& started = options.runner.empty() ? program : options.runner;
+    std::vector<char*> argv = ArgumentVector(started, arguments);
+    execv(started.c_str(), argv.data());
     _exit(127);
 }
 
@@ -114,7 +117,15 @@ std::string ReadAll(int fd) {
 
 }  // namespace
 
-std::string QuirePath() { return test::BuildDirectory() + "/quire"; }
+std::string QuirePath() {
+    const char* other = std::getenv("QUIRE_E2E_VIEWER");
+    return other != nullptr ? other : test::BuildDirectory() + "/quire";
+}
+
+std::string ViewerRunner() {
+    const char* runner = std::getenv("QUIRE_E2E_RUNNER");
+    return runner != nullptr ? runner : "";
+}
 
 std::string Utf8(char32_t point) {
     std::string out;
@@ -382,6 +393,14 @@ PipedRun RunWithoutTerminal(const std::string& program, const std::vector<std::s
     close(out[0]);
     close(err[0]);
     return run;
+}
+
+PipedRun RunViewerWithoutTerminal(const std::vector<std::string>& arguments) {
+    const std::string runner = ViewerRunner();
+    if (runner.empty()) return RunWithoutTerminal(QuirePath(), arguments);
+    std::vector<std::string> words{QuirePath()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return RunWithoutTerminal(runner, words);
 }
 
 std::string BindViewer(const std::vector<uint8_t>& areas, const std::string& directory) {

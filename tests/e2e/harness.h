@@ -31,8 +31,14 @@
 
 namespace quire::e2e {
 
-// The viewer with the default manuscript in it (build/quire).
+// The viewer with the default manuscript in it: build/quire, or the viewer
+// of another target that QUIRE_E2E_VIEWER names.
 std::string QuirePath();
+
+// The program that runs the viewer on this machine, QUIRE_E2E_RUNNER (an
+// emulator such as qemu-aarch64-static, by its full path); empty: the viewer
+// runs by itself.
+std::string ViewerRunner();
 
 struct Options {
     std::string program;  // empty: QuirePath()
@@ -45,6 +51,7 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> environment;  // further variables, name and value
     std::string directory;   // working directory; empty: the build directory
     std::string stdoutFile;  // when set, standard output goes to this file instead
+    std::string runner = ViewerRunner();  // when set, runs the program (its first argument)
 };
 
 // One cell as the terminal shows it. Colours are palette indices (0-7 from
@@ -126,6 +133,8 @@ struct PipedRun {
     std::string out, err;
 };
 PipedRun RunWithoutTerminal(const std::string& program, const std::vector<std::string>& arguments);
+// The same for QuirePath(), through its runner.
+PipedRun RunViewerWithoutTerminal(const std::vector<std::string>& arguments);
 
 // A copy of build/quire in the directory with the areas bound into it (fails
 // the test when binding fails). Returns the copy's path.

@@ -216,7 +216,7 @@ TEST(EndToEnd, StandardOutputThatIsNotATerminalIsRefused) {
     ASSERT_EQ(stat(options.stdoutFile.c_str(), &file), 0);
     EXPECT_EQ(file.st_size, 0);
 
-    e2e::PipedRun run = e2e::RunWithoutTerminal(e2e::QuirePath(), {});
+    e2e::PipedRun run = e2e::RunViewerWithoutTerminal({});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;

@@ -294,7 +294,7 @@ TEST_F(CommandLoopTest, QEndsTheProgramAtOnce) {
 TEST_F(CommandLoopTest, StartUpShowsTheFirstPageOrTheMenu) {
     Load(Manuscript100(1));
     RunKeys();
-    EXPECT_EQ(RowText(1), Row({{1, "Loop"}, {32, "\x15-Part 1"}, {66, "<M>enu, <I>nfo "}}));
+    EXPECT_EQ(RowText(1), Row({{1, "Loop"}, {30, "\x15-Part 1"}, {61, " F1, <M>enu, <I>nfo "}}));
     EXPECT_EQ(RowText(2), Row({{1, "Line 1"}}));
     EXPECT_EQ(RowText(24), Row({{1, "Line 23"}}));
     EXPECT_EQ(RowText(25).substr(0, 14), " L:   23  23% ");

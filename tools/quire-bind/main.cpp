@@ -40,10 +40,10 @@ constexpr InputKind AreasFile{"an areas file", AreasSize, true};
 constexpr InputKind Dumped{"a bound program or areas file", 64u << 20};
 
 constexpr std::string_view Usage =
-    R"(Usage: quire-bind SOURCE -o PROGRAM [--viewer VIEWER] [SOURCE OPTIONS]
+    R"(Usage: quire-bind SOURCE -o PROGRAM [--target NAME | --viewer VIEWER] [SOURCE OPTIONS]
        quire-bind SOURCE --emit-areas AREAS [SOURCE OPTIONS]
-       quire-bind --view SOURCE [SCHEME] [--viewer VIEWER] [SOURCE OPTIONS]
-       quire-bind --areas AREAS -o PROGRAM [--viewer VIEWER]
+       quire-bind --view SOURCE [SCHEME] [--target NAME | --viewer VIEWER] [SOURCE OPTIONS]
+       quire-bind --areas AREAS -o PROGRAM [--target NAME | --viewer VIEWER]
        quire-bind --dump PROGRAM-or-AREAS [-o SOURCE]
 
 Binds a manuscript into a copy of the quire viewer. SOURCE is a UTF-8 text
@@ -56,7 +56,10 @@ quire source, one with overstrikes a man page, and any other plain text.
 
   -o FILE                the program to write; with --dump, the source to write
                          (standard output without -o, or with -o -)
-  --viewer VIEWER        the viewer to copy (default: quire beside quire-bind)
+  --target NAME          the system the program is for: linux-x86_64 (the
+                         default), linux-arm64, windows-x86_64, or all (one
+                         program each: PROGRAM, PROGRAM-arm64, PROGRAM.exe)
+  --viewer VIEWER        the viewer to copy instead of the target's
   --view SOURCE [SCHEME] read SOURCE now: bound into a viewer held in memory
                          only and run in colour scheme SCHEME; the viewer's
                          exit status is quire-bind's
@@ -91,7 +94,7 @@ never over an input.
 )";
 
 struct CommandLine {
-    std::string source, output, viewer, areas, emitAreas, dump, sectionsFrom, view, scheme, from, wrap;
+    std::string source, output, viewer, target, areas, emitAreas, dump, sectionsFrom, view, scheme, from, wrap;
     bool help = false, version = false, keepTabs = false, fold = false, strict = false;
     SourceKind kind = SourceKind::Quire;
     bool kindGiven = false;
@@ -143,6 +146,7 @@ bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error)
     const Valued valued[] = {{"-o", &line.output},
                              {"--output", &line.output},
                              {"--viewer", &line.viewer},
+                             {"--target", &line.target},
                              {"--areas", &line.areas},
                              {"--emit-areas", &line.emitAreas},
                              {"--dump", &line.dump},
@@ -202,6 +206,25 @@ bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error)
     if (!plain.empty()) (line.view.empty() ? line.source : line.scheme) = plain[0];
     return ReadSourceKindOptions(line, error);
 }
+// A system the binder writes programs for: its name, its viewer's file and
+// what the name of its program adds to the one given (with --target all).
+struct Target {
+    std::string_view name, viewer, suffix;
+};
+constexpr Target Targets[] = {
+    {"linux-x86_64", "quire-linux-x86_64", ""},
+    {"linux-arm64", "quire-linux-arm64", "-arm64"},
+    {"windows-x86_64", "quire-windows-x86_64.exe", ".exe"},
+};
+constexpr std::string_view EveryTarget = "all";
+
+// True when the name is a target's or "all".
+bool KnownTarget(std::string_view name) {
+    for (const Target& target : Targets)
+        if (target.name == name) return true;
+    return name == EveryTarget;
+}
+
 // Checks that the command line asks for one thing the binder can do.
 bool CheckCombination(const CommandLine& line, std::string& error) {
     const int inputs = !line.source.empty() + !line.areas.empty() + !line.dump.empty() + !line.view.empty();
@@ -222,19 +245,45 @@ bool CheckCombination(const CommandLine& line, std::string& error) {
         error = "--viewer is used only with -o PROGRAM or --view";
     } else if (line.kindGiven && line.kind == SourceKind::Quire && !line.wrap.empty()) {
         error = "--wrap is for plain text and man pages, not quire source";
+    } else if (!line.target.empty() && line.output.empty() && line.view.empty()) {
+        error = "--target is used only with -o PROGRAM or --view";
+    } else if (!line.target.empty() && !line.viewer.empty()) {
+        error = "give --target or --viewer, not both";
+    } else if (!line.target.empty() && !KnownTarget(line.target)) {
+        error = "unknown target " + line.target + " (linux-x86_64, linux-arm64, windows-x86_64 or all)";
+    } else if (line.target == EveryTarget && !line.view.empty()) {
+        error = "--view runs one viewer: not --target all";
     }
     return error.empty();
 }
 
-// Reads the viewer named or found beside quire-bind.
-bool ReadViewer(const CommandLine& line, InputFile& viewer, std::string& error) {
-    const std::string path = line.viewer.empty() ? ProgramDirectory() + "/quire" : line.viewer;
-    if (line.viewer.empty() && access(path.c_str(), F_OK) != 0) {
-        error = "there is no viewer beside quire-bind (" + path + "); name one with --viewer";
-        return false;
+// A viewer read, and the program it becomes with the manuscript bound in.
+struct ViewerCopy {
+    InputFile viewer;
+    std::string program;
+};
+
+// Reads the viewers to bind into: the one --viewer names, or the target's
+// (linux-x86_64 when none is named; every target's for "all"), each with its
+// program's name made from the one given. False with error when one is missing.
+bool ReadViewers(const CommandLine& line, const std::string& program, std::vector<ViewerCopy>& copies,
+                 std::string& error) {
+    copies.clear();
+    if (!line.viewer.empty()) {
+        copies.push_back({{}, program});
+        return ReadInput(line.viewer, Viewer, copies.back().viewer, error);
     }
-    return ReadInput(path, Viewer, viewer, error);
+    const std::string_view chosen = line.target.empty() ? Targets[0].name : line.target;
+    for (const Target& target : Targets) {
+        if (chosen != target.name && chosen != EveryTarget) continue;
+        std::string path;
+        copies.push_back({{}, program + std::string(chosen == EveryTarget ? target.suffix : "")});
+        if (!FindViewer(target.viewer, path, error) || !ReadInput(path, Viewer, copies.back().viewer, error))
+            return false;
+    }
+    return true;
 }
+
 
 // Checks every output against the inputs before anything is written; the
 // targets are the files to replace, in the order of the outputs.
@@ -244,13 +293,15 @@ bool CheckOutputs(const std::vector<const std::string*>& outputs, std::vector<Fi
     targets.assign(outputs.size(), {});
     for (size_t k = 0; k < outputs.size(); ++k)
         if (!outputs[k]->empty() && !CheckOutput(*outputs[k], inputs, targets[k], error)) return false;
-    // The second would replace the first, which would then be reported written.
-    if (outputs.size() == 2 && !outputs[0]->empty() && !outputs[1]->empty() &&
-        SameOutputFile(targets[0], targets[1])) {
-        error =
-            "the two outputs " + *outputs[0] + " and " + *outputs[1] + " are the same file; nothing written";
-        return false;
-    }
+    // A later one would replace an earlier one, which would then be reported written.
+    for (size_t first = 0; first < outputs.size(); ++first)
+        for (size_t second = first + 1; second < outputs.size(); ++second)
+            if (!outputs[first]->empty() && !outputs[second]->empty() &&
+                SameOutputFile(targets[first], targets[second])) {
+                error = "the two outputs " + *outputs[first] + " and " + *outputs[second] +
+                        " are the same file; nothing written";
+                return false;
+            }
     return true;
 }
 
@@ -259,15 +310,43 @@ std::span<uint8_t> Image(std::string& bytes) {
     return {reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()};
 }
 
-// The view of a byte vector as a string.
-std::string_view Bytes(const std::vector<uint8_t>& bytes) {
+// The view of bytes as a string.
+std::string_view Bytes(std::span<const uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// What binding a source gathers: the source and viewer read, the bound source
+// Checks every output against the inputs, binds the areas into each viewer
+// copy, and only then writes the areas file (when one is asked for) and the
+// programs: a viewer that cannot take the areas leaves every file as it was.
+bool WriteOutputs(std::span<const uint8_t> areas, const std::string& emitAreas, std::vector<ViewerCopy>& copies,
+                  std::vector<FileIdentity> inputs, std::string& error) {
+    std::vector<const std::string*> outputs{&emitAreas};
+    for (const ViewerCopy& copy : copies) {
+        outputs.push_back(&copy.program);
+        inputs.push_back(copy.viewer.identity);
+    }
+    std::vector<std::string> targets;
+    if (!CheckOutputs(outputs, inputs, targets, error)) return false;
+    for (ViewerCopy& copy : copies)
+        if (!encode::WriteAreasIntoImage(Image(copy.viewer.bytes), areas, copy.viewer.identity.name, error))
+            return false;
+    if (!emitAreas.empty() && !encode::ReplaceFile(targets[0], Bytes(areas), NewFileMode(), error)) return false;
+    for (size_t k = 0; k < copies.size(); ++k)
+        if (!encode::ReplaceFile(targets[k + 1], copies[k].viewer.bytes, copies[k].viewer.mode, error))
+            return false;
+    return true;
+}
+
+// Prints the names of the programs written.
+void PrintWritten(const std::vector<ViewerCopy>& copies) {
+    for (const ViewerCopy& copy : copies) std::printf("wrote %s\n", Printable(copy.program).c_str());
+}
+
+// What binding a source gathers: the source and viewers read, the bound source
 // and its areas.
 struct SourceBinding {
-    InputFile source, viewer;
+    InputFile source;
+    std::vector<ViewerCopy> copies;
     BoundSource bound;
     std::vector<uint8_t> areas;
     encode::PackReport report;
@@ -355,35 +434,25 @@ int Finish() {
 int BindSource(const CommandLine& line) {
     SourceBinding binding;
     std::string error;
-    std::vector<std::string> targets;
-    if (!line.output.empty() && !ReadViewer(line, binding.viewer, error)) return Fault(error);
+    if (!line.output.empty() && !ReadViewers(line, line.output, binding.copies, error)) return Fault(error);
     if (!ReadAndPack(line, line.source, binding)) return ExitFault;
-    if (!CheckOutputs({&line.emitAreas, &line.output}, {binding.source.identity, binding.viewer.identity},
-                      targets, error) ||
-        (!line.emitAreas.empty() &&
-         !encode::ReplaceFile(targets[0], Bytes(binding.areas), NewFileMode(), error)) ||
-        (!line.output.empty() &&
-         (!encode::WriteAreasIntoImage(Image(binding.viewer.bytes), binding.areas,
-                                       binding.viewer.identity.name, error) ||
-          !encode::ReplaceFile(targets[1], binding.viewer.bytes, binding.viewer.mode, error))))
+    if (!WriteOutputs(binding.areas, line.emitAreas, binding.copies, {binding.source.identity}, error))
         return Fault(error);
     PrintReport(binding.source.identity.name, binding.bound, binding.report);
-    for (const std::string* written : {&line.emitAreas, &line.output})
-        if (!written->empty()) std::printf("wrote %s\n", Printable(*written).c_str());
+    if (!line.emitAreas.empty()) std::printf("wrote %s\n", Printable(line.emitAreas).c_str());
+    PrintWritten(binding.copies);
     return Finish();
 }
 
 // Binds an existing areas file unchanged.
 int BindAreasFile(const CommandLine& line) {
-    InputFile areas, viewer;
-    std::vector<std::string> targets;
+    InputFile areas;
+    std::vector<ViewerCopy> copies;
     std::string error;
-    if (!ReadInput(line.areas, AreasFile, areas, error) || !ReadViewer(line, viewer, error) ||
-        !CheckOutputs({&line.output}, {areas.identity, viewer.identity}, targets, error) ||
-        !encode::WriteAreasIntoImage(Image(viewer.bytes), Image(areas.bytes), viewer.identity.name, error) ||
-        !encode::ReplaceFile(targets[0], viewer.bytes, viewer.mode, error))
+    if (!ReadInput(line.areas, AreasFile, areas, error) || !ReadViewers(line, line.output, copies, error) ||
+        !WriteOutputs(Image(areas.bytes), {}, copies, {areas.identity}, error))
         return Fault(error);
-    std::printf("wrote %s\n", Printable(line.output).c_str());
+    PrintWritten(copies);
     return Finish();
 }
 
@@ -424,11 +493,11 @@ int ViewSource(const CommandLine& line) {
     SourceBinding binding;
     std::string error;
     int exitCode = 0;
-    if (!ReadViewer(line, binding.viewer, error)) return Fault(error);
+    if (!ReadViewers(line, {}, binding.copies, error)) return Fault(error);
     if (!ReadAndPack(line, line.view, binding)) return ExitFault;
-    if (!encode::WriteAreasIntoImage(Image(binding.viewer.bytes), binding.areas, binding.viewer.identity.name,
-                                     error) ||
-        !RunViewerFromMemory(binding.viewer.bytes, line.view, line.scheme, exitCode, error))
+    InputFile& viewer = binding.copies.front().viewer;
+    if (!encode::WriteAreasIntoImage(Image(viewer.bytes), binding.areas, viewer.identity.name, error) ||
+        !RunViewerFromMemory(viewer.bytes, line.view, line.scheme, exitCode, error))
         return Fault(error);
     return exitCode;
 }
