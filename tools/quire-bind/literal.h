@@ -2,10 +2,14 @@
 // text, Markdown and man pages write their lines through here, so that no
 // brace, "@", "[X", "-C-" or "~" of the author's text is taken for markup.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace quire::bind {
+
+// The columns a UTF-8 text takes on the screen: one for each character.
+size_t Columns(std::string_view text);
 
 // The text (UTF-8) with every brace written "{{}", for the part of a source
 // line that is to show as it stands, between pieces of markup.

@@ -17,6 +17,7 @@
 #include "platform/temporary_file.h"
 #include "tools/quire-bind/dump.h"
 #include "tools/quire-bind/files.h"
+#include "tools/quire-bind/markdown.h"
 #include "tools/quire-bind/markup.h"
 #include "tools/quire-bind/source.h"
 #include "tools/quire-bind/view.h"
@@ -69,6 +70,13 @@ Source options:
   --fold                 typographic characters that code page 437 lacks
                          (dashes, curly quotes, ..., bullets, EUR) become their
                          nearest form there instead of being faults
+  --from markdown|quire  what SOURCE is written in (default: Markdown for a
+                         name ending .md, .markdown or .mdown, else quire's
+                         source format)
+  --title TITLE          Markdown: the manuscript's title (default: the front
+                         matter's, else the first top heading)
+  --width N              Markdown: the columns paragraphs fill, 20 to 80
+                         (default 80)
 
 Exit status: 0 when done, 1 when the manuscript or a file fails, 2 for a
 command line it cannot use; with --view, the viewer's. Files are written whole
@@ -76,7 +84,7 @@ or not at all, and never over an input.
 )";
 
 struct CommandLine {
-    std::string source, output, viewer, areas, emitAreas, dump, sectionsFrom, view, scheme;
+    std::string source, output, viewer, areas, emitAreas, dump, sectionsFrom, view, scheme, from, title, width;
     bool help = false, keepTabs = false, fold = false;
 };
 
@@ -109,7 +117,10 @@ bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error)
                              {"--emit-areas", &line.emitAreas},
                              {"--dump", &line.dump},
                              {"--view", &line.view},
-                             {"--sections-from", &line.sectionsFrom}};
+                             {"--sections-from", &line.sectionsFrom},
+                             {"--from", &line.from},
+                             {"--title", &line.title},
+                             {"--width", &line.width}};
     struct Flag {
         std::string_view name;
         bool* value;
@@ -161,10 +172,20 @@ bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error)
     if (!plain.empty()) (line.view.empty() ? line.source : line.scheme) = plain[0];
     return true;
 }
+// True when the source is Markdown: --from markdown, or without --from a name
+// ending .md, .markdown or .mdown.
+bool IsMarkdown(const CommandLine& line, std::string_view path) {
+    if (!line.from.empty()) return line.from == "markdown";
+    for (std::string_view ending : {".md", ".markdown", ".mdown"})
+        if (path.ends_with(ending)) return true;
+    return false;
+}
+
 // Checks that the command line asks for one thing the binder can do.
 bool CheckCombination(const CommandLine& line, std::string& error) {
     const int inputs = !line.source.empty() + !line.areas.empty() + !line.dump.empty() + !line.view.empty();
-    const bool sourceOptions = !line.sectionsFrom.empty() || line.keepTabs || line.fold;
+    const bool sourceOptions = !line.sectionsFrom.empty() || line.keepTabs || line.fold || !line.from.empty() ||
+                               !line.title.empty() || !line.width.empty();
     if (inputs != 1) {
         error = inputs == 0 ? "give a SOURCE, --view SOURCE, --areas FILE or --dump FILE"
                             : "give only one of SOURCE, --view SOURCE, --areas FILE and --dump FILE";
@@ -178,6 +199,11 @@ bool CheckCombination(const CommandLine& line, std::string& error) {
         error = "say where to write: -o PROGRAM or --emit-areas FILE";
     } else if (!line.viewer.empty() && line.output.empty() && line.view.empty()) {
         error = "--viewer is used only with -o PROGRAM or --view";
+    } else if (!line.from.empty() && line.from != "markdown" && line.from != "quire") {
+        error = "--from takes markdown or quire, not " + line.from;
+    } else if ((!line.title.empty() || !line.width.empty()) &&
+               !IsMarkdown(line, line.view.empty() ? line.source : line.view)) {
+        error = "--title and --width are for a Markdown source";
     }
     return error.empty();
 }
@@ -258,6 +284,28 @@ void PrintReport(const std::string& name, const BoundSource& bound, const encode
     }
 }
 
+// Renders a Markdown source into the source text it binds as, saying so on
+// standard error; false with error for a --width out of its range.
+bool RenderMarkdown(const CommandLine& line, const std::string& name, std::string& bytes, std::string& error) {
+    MarkdownOptions options{name, line.title, MarkdownWidth};
+    if (!line.width.empty()) {
+        const std::string& width = line.width;
+        options.width = width.size() <= 2 && width.find_first_not_of("0123456789") == std::string::npos
+                            ? std::stoi(width)
+                            : 0;
+        if (options.width < MarkdownNarrowest || options.width > MarkdownWidth) {
+            error = "--width takes " + std::to_string(MarkdownNarrowest) + " to " + std::to_string(MarkdownWidth) +
+                    " columns, not " + width;
+            return false;
+        }
+    }
+    std::fprintf(stderr, "%s: read as Markdown\n", Printable(name).c_str());
+    std::vector<std::string> notes;
+    bytes = MarkdownSource(bytes, options, notes);
+    for (const std::string& note : notes) std::fprintf(stderr, "%s\n", Printable(note).c_str());
+    return true;
+}
+
 // Reads and binds the source into its areas; false when it has faults.
 bool ReadAndPack(const CommandLine& line, const std::string& path, SourceBinding& binding) {
     std::string error;
@@ -266,8 +314,13 @@ bool ReadAndPack(const CommandLine& line, const std::string& path, SourceBinding
         return false;
     }
     const std::string& name = binding.source.identity.name;
+    const bool markdown = IsMarkdown(line, path);
+    if (markdown && !RenderMarkdown(line, name, binding.source.bytes, error)) {
+        Fault(error);
+        return false;
+    }
     BoundSource& bound = binding.bound;
-    bound = ReadSource(binding.source.bytes, {name, line.sectionsFrom, line.fold, line.keepTabs});
+    bound = ReadSource(binding.source.bytes, {name, line.sectionsFrom, line.fold || markdown, line.keepTabs});
     binding.source.bytes = {};
     PrintSourceFaults(bound, name);
     if (bound.errorCount > 0) error = "nothing written";
