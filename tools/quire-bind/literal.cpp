@@ -65,7 +65,8 @@ std::string LiteralText(std::string_view text) {
 }
 
 bool ShowsAsTextLine(std::string_view text) {
-    if (text.starts_with("[X") || text.starts_with("-C-")) return false;
+    // "←" is byte 1Bh, which at a line's start marks a picture row.
+    if (text.starts_with("[X") || text.starts_with("-C-") || text.starts_with("←")) return false;
     for (unsigned char c : text)
         if (c == '~' || (IsControl(c) && c != '\t' && c != '\f')) return false;
     for (std::string_view glyph : CodeGlyphs)

@@ -17,7 +17,8 @@ std::string LiteralText(std::string_view text);
 
 // True when a text line can show text (UTF-8, no line end) as written: no
 // page mark "~", none of the glyphs that are codes in a text line, no control
-// character but Tab and form feed, and no "[X" or "-C-" at its start.
+// character but Tab and form feed, and no "[X", "-C-" or "←" (the mark of a
+// picture row) at its start.
 bool ShowsAsTextLine(std::string_view text);
 
 // Appends the source of one manuscript line that shows text as written: a

@@ -181,6 +181,13 @@ bool IsMarkdown(const CommandLine& line, std::string_view path) {
     return false;
 }
 
+// True when --width gives a number of columns that Markdown can be rendered to.
+bool WidthInRange(const std::string& width) {
+    if (width.size() > 2 || width.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int columns = std::stoi(width);
+    return columns >= MarkdownNarrowest && columns <= MarkdownWidth;
+}
+
 // Checks that the command line asks for one thing the binder can do.
 bool CheckCombination(const CommandLine& line, std::string& error) {
     const int inputs = !line.source.empty() + !line.areas.empty() + !line.dump.empty() + !line.view.empty();
@@ -204,6 +211,9 @@ bool CheckCombination(const CommandLine& line, std::string& error) {
     } else if ((!line.title.empty() || !line.width.empty()) &&
                !IsMarkdown(line, line.view.empty() ? line.source : line.view)) {
         error = "--title and --width are for a Markdown source";
+    } else if (!line.width.empty() && !WidthInRange(line.width)) {
+        error = "--width takes " + std::to_string(MarkdownNarrowest) + " to " + std::to_string(MarkdownWidth) +
+                " columns, not " + line.width;
     }
     return error.empty();
 }
@@ -285,25 +295,13 @@ void PrintReport(const std::string& name, const BoundSource& bound, const encode
 }
 
 // Renders a Markdown source into the source text it binds as, saying so on
-// standard error; false with error for a --width out of its range.
-bool RenderMarkdown(const CommandLine& line, const std::string& name, std::string& bytes, std::string& error) {
-    MarkdownOptions options{name, line.title, MarkdownWidth};
-    if (!line.width.empty()) {
-        const std::string& width = line.width;
-        options.width = width.size() <= 2 && width.find_first_not_of("0123456789") == std::string::npos
-                            ? std::stoi(width)
-                            : 0;
-        if (options.width < MarkdownNarrowest || options.width > MarkdownWidth) {
-            error = "--width takes " + std::to_string(MarkdownNarrowest) + " to " + std::to_string(MarkdownWidth) +
-                    " columns, not " + width;
-            return false;
-        }
-    }
+// standard error, with the notes of the rendering.
+void RenderMarkdown(const CommandLine& line, const std::string& name, std::string& bytes) {
+    const MarkdownOptions options{name, line.title, line.width.empty() ? MarkdownWidth : std::stoi(line.width)};
     std::fprintf(stderr, "%s: read as Markdown\n", Printable(name).c_str());
     std::vector<std::string> notes;
     bytes = MarkdownSource(bytes, options, notes);
     for (const std::string& note : notes) std::fprintf(stderr, "%s\n", Printable(note).c_str());
-    return true;
 }
 
 // Reads and binds the source into its areas; false when it has faults.
@@ -315,10 +313,7 @@ bool ReadAndPack(const CommandLine& line, const std::string& path, SourceBinding
     }
     const std::string& name = binding.source.identity.name;
     const bool markdown = IsMarkdown(line, path);
-    if (markdown && !RenderMarkdown(line, name, binding.source.bytes, error)) {
-        Fault(error);
-        return false;
-    }
+    if (markdown) RenderMarkdown(line, name, binding.source.bytes);
     BoundSource& bound = binding.bound;
     bound = ReadSource(binding.source.bytes, {name, line.sectionsFrom, line.fold || markdown, line.keepTabs});
     binding.source.bytes = {};

@@ -261,6 +261,16 @@ Runs TakeColumns(Runs& parts, size_t columns) {
     return taken;
 }
 
+// Where a word too long for a line is best cut: after its last punctuation
+// mark that the line holds (an address's "/", a "-"), or else at the width.
+size_t CutColumn(const Runs& parts, size_t width) {
+    const std::string text = Plain(parts);
+    const size_t end = ByteOfColumn(text, width);
+    for (size_t i = end; i > 1; --i)
+        if (std::ispunct(static_cast<unsigned char>(text[i - 1]))) return Columns(std::string_view(text).substr(0, i));
+    return width;
+}
+
 // The lines of a paragraph filled to a width: words joined by one blank, hard
 // breaks kept, a word longer than a line cut into pieces that fill lines.
 std::vector<Runs> Wrap(const Runs& runs, size_t width) {
@@ -281,8 +291,9 @@ std::vector<Runs> Wrap(const Runs& runs, size_t width) {
         if (used > 0 && used + 1 + word.width > width) endLine();
         while (word.width > width) {
             if (used > 0) endLine();
-            line = TakeColumns(word.parts, width);
-            word.width -= width;
+            const size_t cut = CutColumn(word.parts, width);
+            line = TakeColumns(word.parts, cut);
+            word.width -= cut;
             endLine();
         }
         if (word.parts.empty()) continue;
@@ -376,7 +387,10 @@ void FinishHeading(Renderer& r) {
         return;
     }
     for (Run& run : r.runs) run.highlight = 1;
+    const size_t gathered = r.body.size();  // where the heading's own links were noted
     StartBlock(r);
+    for (LinkNote& note : r.notes)
+        if (note.at == gathered) note.at = r.body.size();
     r.headings.push_back({level, title, r.body.size()});
     FlushParagraph(r);
 }
@@ -439,24 +453,35 @@ Runs TableRule(const std::vector<size_t>& widths, const char* left, const char* 
     return {{rule, 0}};
 }
 
-// The columns' widths: each as wide as its widest cell, the widest narrowed
-// one by one while the table is wider than the text.
+// The columns' widths: each as wide as its widest cell; while the table is
+// wider than the text, the widest column is narrowed, first down to its
+// longest word (or its share of the width, if the word is wider), then as far
+// as needed.
 std::vector<size_t> ColumnWidths(const Table& table, size_t columns, size_t width) {
-    std::vector<size_t> widths(columns, 1);
+    std::vector<size_t> widths(columns, 1), words(columns, NarrowestCell);
     for (const std::vector<Runs>& row : table.rows)
-        for (size_t c = 0; c < row.size(); ++c)
+        for (size_t c = 0; c < row.size(); ++c) {
             for (const Runs& line : Wrap(row[c], SIZE_MAX)) widths[c] = std::max(widths[c], RunColumns(line));
+            for (const Word& word : Words(row[c])) words[c] = std::max(words[c], word.width);
+        }
     const size_t frame = 3 * columns + 1;
     const size_t room = width > frame ? width - frame : columns * NarrowestCell;
+    for (size_t& word : words) word = std::min(word, std::max(NarrowestCell, room / columns));
     const auto total = [&] {
         size_t sum = 0;
         for (size_t w : widths) sum += w;
         return sum;
     };
-    while (total() > room) {
-        size_t& widest = *std::max_element(widths.begin(), widths.end());
-        if (widest <= NarrowestCell) break;
-        --widest;
+    for (const bool wordsWhole : {true, false}) {
+        while (total() > room) {
+            size_t widest = columns;
+            for (size_t c = 0; c < columns; ++c)
+                if (widths[c] > (wordsWhole ? words[c] : NarrowestCell) &&
+                    (widest == columns || widths[c] > widths[widest]))
+                    widest = c;
+            if (widest == columns) break;
+            --widths[widest];
+        }
     }
     return widths;
 }
