@@ -1,7 +1,8 @@
 # Set-up, build, run and test on Debian 12. Missing Debian packages are
-# installed first (apt-get, through sudo when not root).
+# installed first (apt-get, through sudo when not root). zstd and libffi-dev
+# bring Markdown documentation with tables, which the binder's tests read.
 PACKAGES := g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev libbenchmark-dev netbase man-db less \
-            libcups2-dev cups-daemon libmd4c-dev libmd4c-html0-dev
+            libcups2-dev cups-daemon libmd4c-dev libmd4c-html0-dev zstd libffi-dev
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The race against less needs less itself and man to render its man page.
 BENCH_PACKAGES := less man-db
