@@ -529,6 +529,9 @@ void AddText(Renderer& r, std::string_view text) {
     for (OpenLink& link : r.links) link.text += text;
 }
 
+// The mark of a link's note: its number in brackets.
+std::string NoteMark(size_t number) { return std::string("[").append(std::to_string(number)).append("]"); }
+
 // Ends a link: its note's number after its text, unless the text is the
 // address itself or the address points into the document.
 void EndLink(Renderer& r) {
@@ -542,7 +545,7 @@ void EndLink(Renderer& r) {
     size_t number = 0;
     while (number < r.notes.size() && r.notes[number].address != address) ++number;
     if (number == r.notes.size()) r.notes.push_back({address, r.body.size()});
-    Append(r.runs, "[" + std::to_string(number + 1) + "]", 0);
+    Append(r.runs, NoteMark(number + 1), 0);
 }
 
 // Ends the span of a highlight if it is the innermost open (stray HTML end
@@ -879,7 +882,7 @@ std::vector<bool> ChooseSections(const std::vector<Heading>& headings, const std
 void WriteNotes(const Renderer& r, size_t before, size_t& next, std::string& source) {
     const size_t width = static_cast<size_t>(r.options->width);
     for (; next < r.notes.size() && r.notes[next].at < before; ++next) {
-        const std::string mark = "[" + std::to_string(next + 1) + "] ";
+        const std::string mark = NoteMark(next + 1) + ' ';
         std::string_view address = r.notes[next].address;
         for (std::string indent = mark; !address.empty(); indent.assign(mark.size(), ' ')) {
             const size_t cut = ByteOfColumn(address, width - std::min(width / 2, mark.size()));
