@@ -19,7 +19,8 @@ namespace {
 
 // Packages (in the Makefile's list) whose documentation holds Markdown, with
 // tables (zstd, libffi) and code blocks (libbenchmark) among it.
-constexpr const char* DocumentedPackages[] = {"libbenchmark-dev", "googletest", "man-db", "zstd", "libffi-dev"};
+constexpr const char* DocumentedPackages[] = {"libbenchmark-dev", "googletest", "man-db", "zstd",
+                                              "libffi-dev"};
 
 bool IsMarkdownName(const std::string& path) {
     for (std::string_view ending : {".md", ".markdown", ".md.gz", ".markdown.gz"})
@@ -45,7 +46,9 @@ std::string Html(const std::string& markdown) {
     std::string html;
     md_html(
         markdown.data(), static_cast<MD_SIZE>(markdown.size()),
-        [](const MD_CHAR* text, MD_SIZE size, void* out) { static_cast<std::string*>(out)->append(text, size); },
+        [](const MD_CHAR* text, MD_SIZE size, void* out) {
+            static_cast<std::string*>(out)->append(text, size);
+        },
         &html, MD_DIALECT_GITHUB, 0);
     return html;
 }
@@ -64,8 +67,10 @@ std::string RenderedText(const std::string& html) {
             text += html[i++];
         }
     }
-    for (const auto& [entity, character] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
-        for (size_t at; (at = text.find(entity)) != std::string::npos;) text.replace(at, strlen(entity), character);
+    for (const auto& [entity, character] :
+         {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
+        for (size_t at; (at = text.find(entity)) != std::string::npos;)
+            text.replace(at, strlen(entity), character);
     return text;
 }
 
@@ -98,7 +103,8 @@ std::string ManuscriptText() {
         if (Decoder.ScreenImageFlag == ScreenImageForm::None) {
             text += line;
         } else {
-            for (const PictureRun& run : PictureRuns(n)) text.append(run.count, static_cast<char>(run.character));
+            for (const PictureRun& run : PictureRuns(n))
+                text.append(run.count, static_cast<char>(run.character));
         }
         text += '\n';
     }
@@ -119,7 +125,8 @@ std::vector<RenderedHeading> Headings(const std::string& html) {
         const size_t start = html.find('>', at), end = html.find(close, at);
         if (start == std::string::npos || end == std::string::npos || end < start) continue;
         const std::string text = RenderedText(html.substr(start + 1, end - start - 1));
-        if (text.find_first_not_of(" \n") != std::string::npos) headings.push_back({html[at + 2] - '0', text});
+        if (text.find_first_not_of(" \n") != std::string::npos)
+            headings.push_back({html[at + 2] - '0', text});
     }
     return headings;
 }
@@ -155,8 +162,7 @@ TEST(MarkdownRealDocuments, EachBindsWithEveryWordShownAndItsHeadingsAsSections)
         ScratchDirectory dir;
         const std::string name = document.substr(document.rfind('/') + 1);
         const std::string path = dir / (name.ends_with(".gz") ? name.substr(0, name.size() - 3) : name);
-        const BinderRun unpack =
-            RunCommand("/bin/sh", {"-c", "zcat -f \"$0\" > \"$1\"", document, path});
+        const BinderRun unpack = RunCommand("/bin/sh", {"-c", "zcat -f \"$0\" > \"$1\"", document, path});
         ASSERT_EQ(unpack.exitCode, 0) << document << unpack.err;
         const std::string html = Html(ReadFile(path));
 
@@ -164,8 +170,8 @@ TEST(MarkdownRealDocuments, EachBindsWithEveryWordShownAndItsHeadingsAsSections)
         ASSERT_EQ(run.exitCode, 0) << document << "\n" << run.err;
         std::string program = ReadFile(dir / "bound"), error;
         std::vector<uint8_t> areas;
-        ASSERT_TRUE(encode::ReadAreasFromImage({reinterpret_cast<const uint8_t*>(program.data()), program.size()},
-                                               document, areas, error))
+        ASSERT_TRUE(encode::ReadAreasFromImage(
+            {reinterpret_cast<const uint8_t*>(program.data()), program.size()}, document, areas, error))
             << error;
         UseManuscript(areas.data());
 

@@ -22,7 +22,8 @@ std::string Rule(size_t columns) {
 
 // The source of a document rendered as a file "t.md" (its Info lines left out
 // where the case does not look at them).
-std::string Rendered(const std::string& markdown, int width = bind::MarkdownWidth, const std::string& title = {}) {
+std::string Rendered(const std::string& markdown, int width = bind::MarkdownWidth,
+                     const std::string& title = {}) {
     std::vector<std::string> notes;
     std::string source = bind::MarkdownSource(markdown, {"t.md", title, width}, notes);
     EXPECT_TRUE(notes.empty()) << notes.front();
@@ -49,7 +50,8 @@ TEST(Markdown, EachConstructBecomesItsSource) {
         {"bullets, nested by indentation, task boxes",
          "- one\n- two\n  - inner\n  - [ ] open\n  - [x] done\n- three\n",
          "@info t.md\n∙ one\n∙ two\n  - inner\n  [ ] open\n  [√] done\n∙ three\n"},
-        {"numbers, and a loose list's empty lines", "3. three\n\n4) four\n", "@info t.md\n3. three\n\n4) four\n"},
+        {"numbers, and a loose list's empty lines", "3. three\n\n4) four\n",
+         "@info t.md\n3. three\n\n4) four\n"},
         {"a list item's lines wrap under its text", "1. alpha beta gamma delta epsilon\n",
          "@info t.md\n1. alpha beta gamma\n   delta epsilon\n", 20},
         {"block quote with a bar", "> quoted\n> text\n>\n> more\n", "@info t.md\n│ quoted text\n│\n│ more\n"},
@@ -80,11 +82,13 @@ TEST(Markdown, EachConstructBecomesItsSource) {
 }
 
 TEST(Markdown, HeadingsOfTheTwoHighestLevelsBeginSectionsAndTheFirstTopOneIsTheTitle) {
-    EXPECT_EQ(Rendered("Lead.\n\n## Start here\n\nText.\n\n### Deeper\n\n#### Deepest\n\n## End [x](https://x.example)\n\n"
-                       "<h3>HTML heading</h3>\n"),
-              "@title Start here\n@info t.md\n@info Start here\nLead.\n\n@section Start here\n{1}Start here{/1}\n\n"
-              "Text.\n\n@section Deeper\n{1}Deeper{/1}\n\n{1}Deepest{/1}\n\n@section End x[1]\n{1}End x[1]{/1}\n\n"
-              "[1] https://x.example\n\n@section HTML heading\n{1}HTML heading{/1}\n");
+    EXPECT_EQ(
+        Rendered("Lead.\n\n## Start here\n\nText.\n\n### Deeper\n\n#### Deepest\n\n## End "
+                 "[x](https://x.example)\n\n"
+                 "<h3>HTML heading</h3>\n"),
+        "@title Start here\n@info t.md\n@info Start here\nLead.\n\n@section Start here\n{1}Start here{/1}\n\n"
+        "Text.\n\n@section Deeper\n{1}Deeper{/1}\n\n{1}Deepest{/1}\n\n@section End x[1]\n{1}End x[1]{/1}\n\n"
+        "[1] https://x.example\n\n@section HTML heading\n{1}HTML heading{/1}\n");
     EXPECT_EQ(Rendered("# A title that is much longer than forty characters in all\n"),
               "@title A title that is much longer\n@info t.md\n@info A title that is much longer than forty "
               "characters in all\n@section A title that is much longer than forty\n{1}A title that is much "
@@ -94,9 +98,10 @@ TEST(Markdown, HeadingsOfTheTwoHighestLevelsBeginSectionsAndTheFirstTopOneIsTheT
 }
 
 TEST(Markdown, FrontMatterGivesTheTitleAndTheInfoBox) {
-    EXPECT_EQ(Rendered("---\ntitle: \"Field notes\"\nauthor: A. Writer\ndate: 2024-05-01\nother: x\n---\n# Top\n"),
-              "@title Field notes\n@info Field notes\n@info A. Writer\n@info 2024-05-01\n@section Top\n"
-              "{1}Top{/1}\n");
+    EXPECT_EQ(
+        Rendered("---\ntitle: \"Field notes\"\nauthor: A. Writer\ndate: 2024-05-01\nother: x\n---\n# Top\n"),
+        "@title Field notes\n@info Field notes\n@info A. Writer\n@info 2024-05-01\n@section Top\n"
+        "{1}Top{/1}\n");
 }
 
 TEST(Markdown, HeadingsPastTheTitledSectionsAreNamedInANote) {
@@ -116,7 +121,8 @@ TEST(Markdown, HeadingsPastTheTitledSectionsAreNamedInANote) {
     notes.clear();
     source = bind::MarkdownSource(oneLevel, {"t.md", {}, 80}, notes);
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0], "t.md: 60 headings of level 1: the first 56 begin sections, the others are highlighted lines");
+    EXPECT_EQ(notes[0],
+              "t.md: 60 headings of level 1: the first 56 begin sections, the others are highlighted lines");
     EXPECT_NE(source.find("@section Part 56\n"), std::string::npos);
     EXPECT_EQ(source.find("@section Part 57\n"), std::string::npos);
     const BoundAreas bound = BindSource(source);
@@ -143,8 +149,11 @@ TEST(Markdown, TheKindIsChosenByNameOrByFromAndNamedOnce) {
         std::vector<std::string> options;
         bool markdownRead;
     } cases[] = {
-        {"notes.md", {}, true},          {"notes.markdown", {}, true}, {"notes.mdown", {}, true},
-        {"notes.txt", {"--from", "markdown"}, true}, {"notes.md", {"--from", "quire"}, false},
+        {"notes.md", {}, true},
+        {"notes.markdown", {}, true},
+        {"notes.mdown", {}, true},
+        {"notes.txt", {"--from", "markdown"}, true},
+        {"notes.md", {"--from", "quire"}, false},
         {"notes.txt", {}, false},
     };
     for (const auto& c : cases) {
@@ -180,8 +189,9 @@ TEST(Markdown, TheCommandLineRefusesOptionsThatDoNotFit) {
         EXPECT_TRUE(areas.empty());
     }
     std::vector<uint8_t> areas;
-    const BinderRun run = BindMarkdown("n.md", "# Heading\n\nalpha beta gamma delta epsilon zeta eta theta iota\n",
-                                       {"--width", "20", "--title", "Mine"}, areas);
+    const BinderRun run =
+        BindMarkdown("n.md", "# Heading\n\nalpha beta gamma delta epsilon zeta eta theta iota\n",
+                     {"--width", "20", "--title", "Mine"}, areas);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     UseManuscript(areas.data());
     EXPECT_EQ(ManuscriptTitle(), "Mine");
@@ -191,8 +201,9 @@ TEST(Markdown, TheCommandLineRefusesOptionsThatDoNotFit) {
 TEST(Markdown, ARenderedDocumentLooksInTheViewerAsItShould) {
     std::vector<uint8_t> areas;
     const BinderRun run = BindMarkdown(
-        "readme.md", "# Readme\n\nSome **bold** and *soft* and `code`.\n\n| Key | Does |\n|---|---|\n| F1 | help |\n",
-        {}, areas);
+        "readme.md",
+        "# Readme\n\nSome **bold** and *soft* and `code`.\n\n| Key | Does |\n|---|---|\n| F1 | help |\n", {},
+        areas);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     FreshStart(areas);
     RedrawPage();
@@ -208,7 +219,8 @@ TEST(Markdown, ARenderedDocumentLooksInTheViewerAsItShould) {
         "\xC0\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xD9",
     };
     for (size_t k = 0; k < rows.size(); ++k)
-        EXPECT_EQ(RowText(static_cast<int>(k) + 2), rows[k] + std::string(80 - rows[k].size(), ' ')) << "row " << k + 2;
+        EXPECT_EQ(RowText(static_cast<int>(k) + 2), rows[k] + std::string(80 - rows[k].size(), ' '))
+            << "row " << k + 2;
     EXPECT_EQ(AttributeAt(1, 2), Colours.Highlight1Colour);
     EXPECT_EQ(AttributeAt(1, 4), Colours.NormalColour);
     EXPECT_EQ(AttributeAt(6, 4), Colours.Highlight1Colour);   // bold

@@ -20,8 +20,9 @@ TEST(MarkdownEndToEnd, ABoundReadmeShowsItsSectionsEmphasisAndTables) {
                                               "| Step | Command |\n|------|---------|\n| one  | make    |\n\n"
                                               "## Usage\n\nRun it.\n";
     const std::string program = directory / "readme";
-    const e2e::PipedRun bind = e2e::RunWithoutTerminal(
-        test::BuildDirectory() + "/quire-bind", {directory / "README.md", "--viewer", e2e::QuirePath(), "-o", program});
+    const e2e::PipedRun bind =
+        e2e::RunWithoutTerminal(test::BuildDirectory() + "/quire-bind",
+                                {directory / "README.md", "--viewer", e2e::QuirePath(), "-o", program});
     ASSERT_EQ(bind.exitCode, 0) << bind.err;
     EXPECT_NE(bind.err.find("README.md: read as Markdown"), std::string::npos) << bind.err;
 
@@ -40,8 +41,8 @@ TEST(MarkdownEndToEnd, ABoundReadmeShowsItsSectionsEmphasisAndTables) {
     EXPECT_EQ(quire.Cell(17, 4).fore, Ansi(15)) << "code: highlight 3";
     EXPECT_EQ(quire.RowText(6), Padded("Install"));
     EXPECT_EQ(quire.Cell(1, 6).fore, Ansi(14));
-    const char* table[] = {"┌──────┬─────────┐", "│ Step │ Command │", "├──────┼─────────┤", "│ one  │ make    │",
-                           "└──────┴─────────┘"};
+    const char* table[] = {"┌──────┬─────────┐", "│ Step │ Command │", "├──────┼─────────┤",
+                           "│ one  │ make    │", "└──────┴─────────┘"};
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(quire.RowText(8 + k), table[k] + std::string(80 - 18, ' ')) << "row " << 8 + k;
     EXPECT_EQ(quire.Cell(3, 9).fore, Ansi(14)) << "the table's head: highlight 1";

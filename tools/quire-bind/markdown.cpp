@@ -29,7 +29,7 @@ namespace quire::bind {
 namespace {
 
 constexpr size_t TitleLength = 30, SectionTitleLength = 40, InfoLength = 58, TitledSections = 56;
-constexpr size_t LongestLine = 255;  // characters of a manuscript line
+constexpr size_t LongestLine = 255;   // characters of a manuscript line
 constexpr size_t NarrowestText = 10;  // columns left for text however deep the nesting
 constexpr size_t NarrowestCell = 3;
 constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD
@@ -177,7 +177,8 @@ std::string DecodeEntity(std::string_view entity) {
             if (digit < 0) return std::string(entity);
             value = std::min(value * (hex ? 16 : 10) + static_cast<unsigned long>(digit), 0x110000ul);
         }
-        if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::string(Replacement);
+        if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return std::string(Replacement);
         platform::AppendUtf8(text, static_cast<char32_t>(value));
         return text;
     }
@@ -267,7 +268,8 @@ size_t CutColumn(const Runs& parts, size_t width) {
     const std::string text = Plain(parts);
     const size_t end = ByteOfColumn(text, width);
     for (size_t i = end; i > 1; --i)
-        if (std::ispunct(static_cast<unsigned char>(text[i - 1]))) return Columns(std::string_view(text).substr(0, i));
+        if (std::ispunct(static_cast<unsigned char>(text[i - 1])))
+            return Columns(std::string_view(text).substr(0, i));
     return width;
 }
 
@@ -316,7 +318,8 @@ std::vector<Runs> Wrap(const Runs& runs, size_t width) {
 // text is kept and its highlights are lost.
 void AppendStyledLine(std::string& source, const Runs& line) {
     const std::string plain = Plain(line);
-    const bool styled = std::any_of(line.begin(), line.end(), [](const Run& run) { return run.highlight != 0; });
+    const bool styled =
+        std::any_of(line.begin(), line.end(), [](const Run& run) { return run.highlight != 0; });
     if (!styled || !ShowsAsTextLine(plain)) {
         AppendLiteralLine(source, plain);
         return;
@@ -336,7 +339,8 @@ void AppendStyledLine(std::string& source, const Runs& line) {
 // line is written, its rest after that.
 std::string LinePrefix(const Renderer& r) {
     std::string prefix;
-    for (const Container& container : r.containers) prefix += container.started ? container.rest : container.first;
+    for (const Container& container : r.containers)
+        prefix += container.started ? container.rest : container.first;
     return prefix;
 }
 
@@ -513,7 +517,8 @@ void DrawTable(Renderer& r) {
                 if (n < cells[c].size()) lines[c] = cells[c][n];
             WriteLine(r, TableLine(lines, widths, table.aligns));
         }
-        if (k + 1 == table.headRows && k + 1 < table.rows.size()) WriteLine(r, TableRule(widths, "├", "┼", "┤"));
+        if (k + 1 == table.headRows && k + 1 < table.rows.size())
+            WriteLine(r, TableRule(widths, "├", "┼", "┤"));
     }
     WriteLine(r, TableRule(widths, "└", "┴", "┘"));
     r.blankPending = true;
@@ -539,8 +544,8 @@ void EndLink(Renderer& r) {
     const OpenLink link = std::move(r.links.back());
     r.links.pop_back();
     const std::string& address = link.address;
-    if (address.empty() || address.starts_with('#') || address == link.text || address == "mailto:" + link.text ||
-        address == "http://" + link.text)
+    if (address.empty() || address.starts_with('#') || address == link.text ||
+        address == "mailto:" + link.text || address == "http://" + link.text)
         return;
     size_t number = 0;
     while (number < r.notes.size() && r.notes[number].address != address) ++number;
@@ -593,10 +598,11 @@ void ReadTag(Renderer& r, std::string_view tag) {
     while (end < tag.size() && std::isalnum(static_cast<unsigned char>(tag[end]))) ++end;
     std::string name(tag.substr(closing, end - closing));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    constexpr std::string_view Blocks[] = {"p",  "div", "details", "summary", "ul", "ol", "li",         "table",
-                                           "tr", "pre", "hr",      "center",  "dl", "dt", "blockquote", "dd"};
-    constexpr std::pair<std::string_view, int> Spans[] = {{"b", 1},  {"strong", 1}, {"em", 2},  {"i", 2},
-                                                          {"code", 3}, {"tt", 3},   {"kbd", 3}};
+    constexpr std::string_view Blocks[] = {"p",  "div",   "details",    "summary", "ul", "ol",
+                                           "li", "table", "tr",         "pre",     "hr", "center",
+                                           "dl", "dt",    "blockquote", "dd"};
+    constexpr std::pair<std::string_view, int> Spans[] = {{"b", 1},    {"strong", 1}, {"em", 2}, {"i", 2},
+                                                          {"code", 3}, {"tt", 3},     {"kbd", 3}};
     const bool heading = name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
     if (heading && !closing) {
         FlushParagraph(r);
@@ -763,29 +769,26 @@ int LeaveBlock(MD_BLOCKTYPE type, void*, void* data) {
     return 0;
 }
 
+// The highlight of a span: strong 1, emphasis 2, code 3; 0 for the others.
+int SpanHighlight(MD_SPANTYPE type) {
+    return type == MD_SPAN_STRONG ? 1 : type == MD_SPAN_EM ? 2 : type == MD_SPAN_CODE ? 3 : 0;
+}
+
 int EnterSpan(MD_SPANTYPE type, void* detail, void* data) {
     Renderer& r = *static_cast<Renderer*>(data);
-    switch (type) {
-        case MD_SPAN_STRONG: r.highlights.push_back(1); break;
-        case MD_SPAN_EM: r.highlights.push_back(2); break;
-        case MD_SPAN_CODE: r.highlights.push_back(3); break;
-        case MD_SPAN_A:
-            r.links.push_back({AttributeText(static_cast<const MD_SPAN_A_DETAIL*>(detail)->href), {}});
-            break;
-        default: break;
-    }
+    if (SpanHighlight(type) != 0)
+        r.highlights.push_back(SpanHighlight(type));
+    else if (type == MD_SPAN_A)
+        r.links.push_back({AttributeText(static_cast<const MD_SPAN_A_DETAIL*>(detail)->href), {}});
     return 0;
 }
 
 int LeaveSpan(MD_SPANTYPE type, void*, void* data) {
     Renderer& r = *static_cast<Renderer*>(data);
-    switch (type) {
-        case MD_SPAN_STRONG: EndHighlight(r, 1); break;
-        case MD_SPAN_EM: EndHighlight(r, 2); break;
-        case MD_SPAN_CODE: EndHighlight(r, 3); break;
-        case MD_SPAN_A: EndLink(r); break;
-        default: break;
-    }
+    if (SpanHighlight(type) != 0)
+        EndHighlight(r, SpanHighlight(type));
+    else if (type == MD_SPAN_A)
+        EndLink(r);
     return 0;
 }
 
@@ -834,9 +837,10 @@ std::string_view TakeFrontMatter(std::string_view text, FrontMatter& front) {
         if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
             value = value.substr(1, value.size() - 2);
         const std::string_view key = line.substr(0, colon);
-        std::string* field = key == "title" ? &front.title : key == "author" ? &front.author
-                                                         : key == "date"     ? &front.date
-                                                                             : nullptr;
+        std::string* field = key == "title"    ? &front.title
+                             : key == "author" ? &front.author
+                             : key == "date"   ? &front.date
+                                               : nullptr;
         if (field != nullptr) *field = value;
     }
     return text;
@@ -853,20 +857,22 @@ std::vector<bool> ChooseSections(const std::vector<Heading>& headings, const std
     levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
     if (levels.size() > 2) levels.resize(2);
     const auto count = [&] {
-        return static_cast<size_t>(std::count_if(headings.begin(), headings.end(), [&](const Heading& heading) {
-            return std::find(levels.begin(), levels.end(), heading.level) != levels.end();
-        }));
+        return static_cast<size_t>(
+            std::count_if(headings.begin(), headings.end(), [&](const Heading& heading) {
+                return std::find(levels.begin(), levels.end(), heading.level) != levels.end();
+            }));
     };
     if (levels.size() == 2 && count() > TitledSections) {
-        notes.push_back(name + ": " + std::to_string(count()) + " headings of levels " + std::to_string(levels[0]) +
-                        " and " + std::to_string(levels[1]) + " are more than the " + std::to_string(TitledSections) +
+        notes.push_back(name + ": " + std::to_string(count()) + " headings of levels " +
+                        std::to_string(levels[0]) + " and " + std::to_string(levels[1]) +
+                        " are more than the " + std::to_string(TitledSections) +
                         " sections with titles: the level " + std::to_string(levels[1]) +
                         " headings are highlighted lines, not sections");
         levels.pop_back();
     }
     if (count() > TitledSections)
-        notes.push_back(name + ": " + std::to_string(count()) + " headings of level " + std::to_string(levels[0]) +
-                        ": the first " + std::to_string(TitledSections) +
+        notes.push_back(name + ": " + std::to_string(count()) + " headings of level " +
+                        std::to_string(levels[0]) + ": the first " + std::to_string(TitledSections) +
                         " begin sections, the others are highlighted lines");
     std::vector<bool> sections(headings.size());
     size_t titled = 0;
@@ -907,7 +913,8 @@ std::string Assemble(const Renderer& r, const FrontMatter& front, std::vector<st
     if (front.title.empty() && front.author.empty() && front.date.empty())
         info = {options.fileName, r.headings.empty() ? std::string() : r.headings.front().title};
     for (const std::string& line : info)
-        if (!TitleText(line).empty()) source += "@info " + LiteralText(CutAtWord(TitleText(line), InfoLength)) + "\n";
+        if (!TitleText(line).empty())
+            source += "@info " + LiteralText(CutAtWord(TitleText(line), InfoLength)) + "\n";
     size_t from = 0, note = 0;
     for (size_t k = 0; k < r.headings.size(); ++k) {
         if (!sections[k]) continue;

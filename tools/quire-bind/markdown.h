@@ -13,8 +13,8 @@ constexpr int MarkdownWidth = 80;
 constexpr int MarkdownNarrowest = 20;
 
 struct MarkdownOptions {
-    std::string fileName;  // names the document in notes and in the Info box
-    std::string title;     // the manuscript's title; empty: front matter's, else the first top heading
+    std::string fileName;       // names the document in notes and in the Info box
+    std::string title;          // the manuscript's title; empty: front matter's, else the first top heading
     int width = MarkdownWidth;  // columns of the text window that paragraphs fill
 };
 
