@@ -40,12 +40,14 @@ fuzz:
 	$(MAKE) deps EXTRA_PACKAGES="$(FUZZ_PACKAGES)"
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	      -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF
-	cmake --build build-fuzz -j $(JOBS) --target decode_fuzz source_fuzz key_fuzz pty_fuzz
-	mkdir -p build-fuzz/corpus build-fuzz/source-corpus build-fuzz/key-corpus
+	cmake --build build-fuzz -j $(JOBS) --target decode_fuzz source_fuzz markdown_fuzz key_fuzz pty_fuzz
+	mkdir -p build-fuzz/corpus build-fuzz/source-corpus build-fuzz/markdown-corpus build-fuzz/key-corpus
 	./build-fuzz/fuzz/decode_fuzz -artifact_prefix=build-fuzz/ -max_total_time=$(FUZZ_SECONDS) \
 	    -max_len=165984 build-fuzz/corpus
 	./build-fuzz/fuzz/source_fuzz -artifact_prefix=build-fuzz/source- -max_total_time=$(FUZZ_SECONDS) \
 	    build-fuzz/source-corpus manuscript
+	./build-fuzz/fuzz/markdown_fuzz -artifact_prefix=build-fuzz/markdown- -max_total_time=$(FUZZ_SECONDS) \
+	    build-fuzz/markdown-corpus docs
 	./build-fuzz/fuzz/key_fuzz -artifact_prefix=build-fuzz/key- -max_total_time=$(FUZZ_SECONDS) \
 	    build-fuzz/key-corpus
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./build-fuzz/fuzz/pty_fuzz
