@@ -8,6 +8,7 @@
 
 #include "manuscript/areas.h"
 #include "tests/bind/binder.h"
+#include "tools/quire-bind/source.h"
 #include "viewer/display.h"
 #include "viewer/window.h"
 
@@ -79,6 +80,34 @@ TEST(Markdown, EachConstructBecomesItsSource) {
          "@info t.md\nLogo A & B é\nnext\n\nMore\n\nHidden A.\n\nIn {1}bold{/1}.\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(Rendered(c.markdown, c.width), c.source) << c.name;
+}
+
+TEST(Markdown, DocumentsAtTheEdgesStillGiveASourceThatBinds) {
+    std::string head, rule, row, deepQuote, longCode = "```\n" + std::string(400, 'x') + "\n```\n";
+    for (int c = 0; c < 70; ++c) {
+        head += "| h" + std::to_string(c) + " ";
+        rule += "|---";
+        row += "| v ";
+    }
+    const std::string wideTable = head + "|\n" + rule + "|\n" + row + "|\n";
+    for (int k = 0; k < 150; ++k) deepQuote += "> ";
+    deepQuote += "deep words of a quote\n";
+    const struct {
+        std::string name, markdown, shows;
+    } cases[] = {
+        {"a table of 70 columns", wideTable, "{1}h0{/1} │ {1}h1{/1} │"},
+        {"150 quotes in each other", deepQuote, "deep words\n"},
+        {"a code line of 400 characters", longCode,
+         "    " + std::string(251, 'x') + "\n    " + std::string(149, 'x')},
+        {"an HTML heading never closed", "<h2>Open\n\ntext\n", "@section Open\n{1}Open{/1}\n\ntext\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> notes;
+        const std::string source = bind::MarkdownSource(c.markdown, {"t.md", {}, 80}, notes);
+        const bind::BoundSource bound = bind::ReadSource(source, {"t.md", {}, false, false});
+        EXPECT_EQ(bound.errorCount, 0u) << c.name << ": " << (bound.errors.empty() ? "" : bound.errors[0]);
+        EXPECT_NE(source.find(c.shows), std::string::npos) << c.name << "\n" << source;
+    }
 }
 
 TEST(Markdown, HeadingsOfTheTwoHighestLevelsBeginSectionsAndTheFirstTopOneIsTheTitle) {

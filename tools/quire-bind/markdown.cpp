@@ -336,12 +336,13 @@ void AppendStyledLine(std::string& source, const Runs& line) {
 }
 
 // The prefix of the next line: each container's first prefix until its first
-// line is written, its rest after that.
-std::string LinePrefix(const Renderer& r) {
+// line is written, its rest after that (all rests for an empty line). However
+// deep the nesting, it takes at most half a manuscript line.
+std::string LinePrefix(const Renderer& r, bool rests = false) {
     std::string prefix;
     for (const Container& container : r.containers)
-        prefix += container.started ? container.rest : container.first;
-    return prefix;
+        prefix += container.started || rests ? container.rest : container.first;
+    return prefix.substr(0, ByteOfColumn(prefix, LongestLine / 2));
 }
 
 // The columns that text has in the containers open.
@@ -365,8 +366,7 @@ void WriteLine(Renderer& r, const Runs& line) {
 void StartBlock(Renderer& r) {
     if (!r.blankPending || r.body.empty()) return;
     r.blankPending = false;
-    std::string prefix;
-    for (const Container& container : r.containers) prefix += container.rest;
+    const std::string prefix = LinePrefix(r, true);
     AppendLiteralLine(r.body, prefix.substr(0, prefix.find_last_not_of(' ') + 1));
 }
 
@@ -397,6 +397,15 @@ void FinishHeading(Renderer& r) {
         if (note.at == gathered) note.at = r.body.size();
     r.headings.push_back({level, title, r.body.size()});
     FlushParagraph(r);
+}
+
+// Ends what is being gathered: a heading (one that HTML opened may be ended
+// only by the end of its paragraph) or a paragraph.
+void EndParagraph(Renderer& r) {
+    if (r.headingLevel != 0)
+        FinishHeading(r);
+    else
+        FlushParagraph(r);
 }
 
 // Writes a code block as it stands, its Tabs to stops every 8 columns; a line
@@ -490,6 +499,20 @@ std::vector<size_t> ColumnWidths(const Table& table, size_t columns, size_t widt
     return widths;
 }
 
+// Writes a table too wide for any line as its rows: the cells of each joined
+// by a bar and filled to the width.
+void WriteTableAsText(Renderer& r) {
+    for (size_t k = 0; k < r.table->rows.size(); ++k) {
+        Runs row;
+        for (const Runs& cell : r.table->rows[k]) {
+            if (!row.empty()) Append(row, " │ ", 0);
+            Append(row, cell);
+        }
+        for (const Runs& line : Wrap(row, TextWidth(r))) WriteLine(r, line);
+    }
+    r.blankPending = true;
+}
+
 // Draws the table gathered in box lines, its head in the first highlight and
 // each cell's text wrapped to its column.
 void DrawTable(Renderer& r) {
@@ -497,8 +520,15 @@ void DrawTable(Renderer& r) {
     size_t columns = table.aligns.size();
     for (const std::vector<Runs>& row : table.rows) columns = std::max(columns, row.size());
     if (columns == 0) return;
-    const std::vector<size_t> widths = ColumnWidths(table, columns, TextWidth(r));
+    for (size_t k = 0; k < table.headRows && k < table.rows.size(); ++k)
+        for (Runs& cell : table.rows[k])
+            for (Run& run : cell) run.highlight = run.highlight == 0 ? 1 : run.highlight;
     StartBlock(r);
+    if ((3 + NarrowestCell) * columns + 1 + Columns(LinePrefix(r, true)) > LongestLine) {
+        WriteTableAsText(r);
+        return;
+    }
+    const std::vector<size_t> widths = ColumnWidths(table, columns, TextWidth(r));
     WriteLine(r, TableRule(widths, "┌", "┬", "┐"));
     for (size_t k = 0; k < table.rows.size(); ++k) {
         std::vector<Runs>& row = table.rows[k];
@@ -506,8 +536,6 @@ void DrawTable(Renderer& r) {
         std::vector<std::vector<Runs>> cells(columns);
         size_t height = 1;
         for (size_t c = 0; c < columns; ++c) {
-            if (k < table.headRows)
-                for (Run& run : row[c]) run.highlight = run.highlight == 0 ? 1 : run.highlight;
             cells[c] = Wrap(row[c], widths[c]);
             height = std::max(height, cells[c].size());
         }
@@ -676,7 +704,7 @@ std::string ItemMarker(Renderer& r, const MD_BLOCK_LI_DETAIL& item) {
 int EnterBlock(MD_BLOCKTYPE type, void* detail, void* data) {
     Renderer& r = *static_cast<Renderer*>(data);
     const bool inTightItem = !r.lists.empty() && r.lists.back().tight && !r.containers.empty();
-    if (type != MD_BLOCK_DOC && type != MD_BLOCK_P && !r.table) FlushParagraph(r);
+    if (type != MD_BLOCK_DOC && type != MD_BLOCK_P && !r.table) EndParagraph(r);
     switch (type) {
         case MD_BLOCK_QUOTE:
             StartBlock(r);
@@ -731,7 +759,7 @@ int LeaveBlock(MD_BLOCKTYPE type, void*, void* data) {
     switch (type) {
         case MD_BLOCK_QUOTE:
         case MD_BLOCK_LI:
-            FlushParagraph(r);
+            EndParagraph(r);
             if (!r.containers.back().started) WriteLine(r, {});
             r.containers.pop_back();
             r.blankPending = true;
@@ -753,7 +781,7 @@ int LeaveBlock(MD_BLOCKTYPE type, void*, void* data) {
             r.html.clear();
             if (r.headingLevel == 0) FlushParagraph(r);
             break;
-        case MD_BLOCK_P: FlushParagraph(r); break;
+        case MD_BLOCK_P: EndParagraph(r); break;
         case MD_BLOCK_THEAD: r.table->headRows = r.table->rows.size(); break;
         case MD_BLOCK_TH:
         case MD_BLOCK_TD:
@@ -950,7 +978,7 @@ std::string MarkdownSource(std::string_view markdown, const MarkdownOptions& opt
     parser.leave_span = LeaveSpan;
     parser.text = OnText;
     md_parse(markdown.data(), static_cast<MD_SIZE>(markdown.size()), &parser, &renderer);
-    FlushParagraph(renderer);
+    EndParagraph(renderer);
     return Assemble(renderer, front, notes);
 }
 
