@@ -76,8 +76,10 @@ TEST(Markdown, EachConstructBecomesItsSource) {
         {"strikethrough keeps its text", "~~old~~ new\n", "@info t.md\nold new\n"},
         {"HTML: text shown, entities decoded, tags read",
          "<p align=\"center\"><img src=\"l.png\" alt=\"Logo\"> A &amp; B &eacute;<br>next</p>\n\n"
-         "<details><summary>More</summary>\n\nHidden &#x41;.\n\n</details>\n\nIn <b>bold</b>.\n",
-         "@info t.md\nLogo A & B é\nnext\n\nMore\n\nHidden A.\n\nIn {1}bold{/1}.\n"},
+         "<details><summary>More</summary>\n\nHidden &#x41;.\n\n</details>\n\nIn <b>bold</b>.\n\n"
+         "<ul><li>one</li><li>two</li></ul>\n<hr>\n<!-- a comment -->\n",
+         "@info t.md\nLogo A & B é\nnext\n\nMore\n\nHidden A.\n\nIn {1}bold{/1}.\n\n∙ one\n\n∙ two\n\n" +
+             Rule(80) + "\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(Rendered(c.markdown, c.width), c.source) << c.name;
 }
@@ -131,6 +133,21 @@ TEST(Markdown, FrontMatterGivesTheTitleAndTheInfoBox) {
         Rendered("---\ntitle: \"Field notes\"\nauthor: A. Writer\ndate: 2024-05-01\nother: x\n---\n# Top\n"),
         "@title Field notes\n@info Field notes\n@info A. Writer\n@info 2024-05-01\n@section Top\n"
         "{1}Top{/1}\n");
+}
+
+TEST(Markdown, WithoutFrontMatterTheInfoBoxNamesTheFileAndItsFirstHeading) {
+    const struct {
+        std::string fileName, info;
+    } cases[] = {
+        {"docs/notes.md", "@info notes.md\n@info Deep first\n"},
+        {"(standard input)", "@info Deep first\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> notes;
+        const std::string source =
+            bind::MarkdownSource("### Deep first\n\n# Top\n", {c.fileName, {}, 80}, notes);
+        EXPECT_EQ(source.substr(0, source.find("@section")), "@title Top\n" + c.info) << c.fileName;
+    }
 }
 
 TEST(Markdown, HeadingsPastTheTitledSectionsAreNamedInANote) {

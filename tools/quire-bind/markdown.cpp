@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/cp437.h"
+#include "tools/quire-bind/files.h"
 #include "tools/quire-bind/literal.h"
 
 // md4c's HTML renderer holds the table of HTML's named entities and exports
@@ -399,6 +400,15 @@ void FinishHeading(Renderer& r) {
     FlushParagraph(r);
 }
 
+// Writes a rule across the text's width.
+void WriteRule(Renderer& r) {
+    StartBlock(r);
+    std::string rule;
+    for (size_t k = TextWidth(r); k > 0; --k) rule += "─";
+    WriteLine(r, {{rule, 0}});
+    r.blankPending = true;
+}
+
 // Ends what is being gathered: a heading (one that HTML opened may be ended
 // only by the end of its paragraph) or a paragraph.
 void EndParagraph(Renderer& r) {
@@ -618,8 +628,9 @@ std::string TagAttribute(std::string_view tag, std::string_view name) {
     return {};
 }
 
-// What a tag does to the text: block tags end the paragraph, headings are
-// gathered as Markdown's are, links and images and highlights as theirs.
+// What a tag does to the text: block tags end the paragraph (a list item's
+// begins with a bullet), headings are gathered as Markdown's are, links and
+// images and highlights as theirs, a rule drawn.
 void ReadTag(Renderer& r, std::string_view tag) {
     const bool closing = tag.starts_with('/');
     size_t end = closing;
@@ -639,6 +650,12 @@ void ReadTag(Renderer& r, std::string_view tag) {
         if (r.headingLevel != 0) FinishHeading(r);
     } else if (name == "br") {
         AddText(r, "\n");
+    } else if (name == "hr" && r.headingLevel == 0) {
+        FlushParagraph(r);
+        WriteRule(r);
+    } else if (name == "li" && !closing && r.headingLevel == 0) {
+        FlushParagraph(r);
+        AddText(r, "∙ ");
     } else if (name == "img") {
         AddText(r, TagAttribute(tag, "alt"));
     } else if (name == "a") {
@@ -728,14 +745,7 @@ int EnterBlock(MD_BLOCKTYPE type, void* detail, void* data) {
             r.containers.push_back({marker + " ", std::string(Columns(marker) + 1, ' ')});
             break;
         }
-        case MD_BLOCK_HR: {
-            StartBlock(r);
-            std::string rule;
-            for (size_t k = TextWidth(r); k > 0; --k) rule += "─";
-            WriteLine(r, {{rule, 0}});
-            r.blankPending = true;
-            break;
-        }
+        case MD_BLOCK_HR: WriteRule(r); break;
         case MD_BLOCK_H: r.headingLevel = static_cast<const MD_BLOCK_H_DETAIL*>(detail)->level; break;
         case MD_BLOCK_CODE:
             StartBlock(r);
@@ -939,7 +949,10 @@ std::string Assemble(const Renderer& r, const FrontMatter& front, std::vector<st
     if (!title.empty()) source += "@title " + LiteralText(CutAtWord(title, TitleLength)) + "\n";
     std::vector<std::string> info{front.title, front.author, front.date};
     if (front.title.empty() && front.author.empty() && front.date.empty())
-        info = {options.fileName, r.headings.empty() ? std::string() : r.headings.front().title};
+        info = {options.fileName == StandardInputName
+                    ? std::string()
+                    : options.fileName.substr(options.fileName.rfind('/') + 1),
+                r.headings.empty() ? std::string() : r.headings.front().title};
     for (const std::string& line : info)
         if (!TitleText(line).empty())
             source += "@info " + LiteralText(CutAtWord(TitleText(line), InfoLength)) + "\n";

@@ -13,7 +13,7 @@ constexpr int MarkdownWidth = 80;
 constexpr int MarkdownNarrowest = 20;
 
 struct MarkdownOptions {
-    std::string fileName;       // names the document in notes and in the Info box
+    std::string fileName;       // names the document in notes, and without its directory in the Info box
     std::string title;          // the manuscript's title; empty: front matter's, else the first top heading
     int width = MarkdownWidth;  // columns of the text window that paragraphs fill
 };
