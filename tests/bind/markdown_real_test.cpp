@@ -22,6 +22,7 @@ namespace {
 constexpr const char* DocumentedPackages[] = {"libbenchmark-dev", "googletest", "man-db", "zstd",
                                               "libffi-dev"};
 
+// True for the names Markdown documentation is installed under.
 bool IsMarkdownName(const std::string& path) {
     for (std::string_view ending : {".md", ".markdown", ".md.gz", ".markdown.gz"})
         if (path.ends_with(ending)) return true;

@@ -15,6 +15,7 @@
 namespace quire::test {
 namespace {
 
+// A rule of the columns, as the renderer draws one.
 std::string Rule(size_t columns) {
     std::string rule;
     for (size_t k = 0; k < columns; ++k) rule += "─";

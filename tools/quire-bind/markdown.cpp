@@ -118,16 +118,19 @@ void Append(Runs& runs, std::string_view text, int highlight) {
         runs.push_back({std::string(text), highlight});
 }
 
+// Appends runs, joining those in the same highlight.
 void Append(Runs& runs, const Runs& more) {
     for (const Run& run : more) Append(runs, run.text, run.highlight);
 }
 
+// The columns the runs take.
 size_t RunColumns(const Runs& runs) {
     size_t columns = 0;
     for (const Run& run : runs) columns += Columns(run.text);
     return columns;
 }
 
+// The runs' text without highlights.
 std::string Plain(const Runs& runs) {
     std::string text;
     for (const Run& run : runs) text += run.text;
@@ -230,6 +233,7 @@ struct Word {
     int breaks = 0;
 };
 
+// The words of a paragraph's runs, split at blanks, Tabs and hard breaks.
 std::vector<Word> Words(const Runs& runs) {
     std::vector<Word> words(1);
     for (const Run& run : runs) {
@@ -718,6 +722,8 @@ std::string ItemMarker(Renderer& r, const MD_BLOCK_LI_DETAIL& item) {
     return r.lists.size() % 2 == 1 ? "∙" : "-";
 }
 
+// A block begins: what came before it is written, and a container opened
+// or a gathering begun.
 int EnterBlock(MD_BLOCKTYPE type, void* detail, void* data) {
     Renderer& r = *static_cast<Renderer*>(data);
     const bool inTightItem = !r.lists.empty() && r.lists.back().tight && !r.containers.empty();
@@ -764,6 +770,7 @@ int EnterBlock(MD_BLOCKTYPE type, void* detail, void* data) {
     return 0;
 }
 
+// A block ends: what it gathered is written, and its container closed.
 int LeaveBlock(MD_BLOCKTYPE type, void*, void* data) {
     Renderer& r = *static_cast<Renderer*>(data);
     switch (type) {
@@ -812,6 +819,7 @@ int SpanHighlight(MD_SPANTYPE type) {
     return type == MD_SPAN_STRONG ? 1 : type == MD_SPAN_EM ? 2 : type == MD_SPAN_CODE ? 3 : 0;
 }
 
+// A span begins: its highlight, or the link it opens.
 int EnterSpan(MD_SPANTYPE type, void* detail, void* data) {
     Renderer& r = *static_cast<Renderer*>(data);
     if (SpanHighlight(type) != 0)
@@ -821,6 +829,7 @@ int EnterSpan(MD_SPANTYPE type, void* detail, void* data) {
     return 0;
 }
 
+// A span ends.
 int LeaveSpan(MD_SPANTYPE type, void*, void* data) {
     Renderer& r = *static_cast<Renderer*>(data);
     if (SpanHighlight(type) != 0)
@@ -830,6 +839,7 @@ int LeaveSpan(MD_SPANTYPE type, void*, void* data) {
     return 0;
 }
 
+// Text: gathered into the paragraph, the code block or the HTML being read.
 int OnText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data) {
     Renderer& r = *static_cast<Renderer*>(data);
     const std::string_view piece(text, size);
@@ -976,6 +986,8 @@ std::string Assemble(const Renderer& r, const FrontMatter& front, std::vector<st
 
 }  // namespace
 
+// Front matter taken off, the document parsed by md4c with GitHub's
+// extensions and rendered as it goes, then the whole assembled.
 std::string MarkdownSource(std::string_view markdown, const MarkdownOptions& options,
                            std::vector<std::string>& notes) {
     if (markdown.starts_with("\xEF\xBB\xBF")) markdown.remove_prefix(3);  // a byte order mark
