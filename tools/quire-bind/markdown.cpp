@@ -11,6 +11,7 @@
 #include <cctype>
 #include <optional>
 
+#include "manuscript/areas.h"
 #include "platform/cp437.h"
 #include "tools/quire-bind/files.h"
 #include "tools/quire-bind/literal.h"
@@ -29,7 +30,10 @@ namespace quire::bind {
 
 namespace {
 
-constexpr size_t TitleLength = 30, SectionTitleLength = 40, InfoLength = 58, TitledSections = 56;
+constexpr auto TitleLength = static_cast<size_t>(TitleCapacity);
+constexpr auto SectionTitleLength = static_cast<size_t>(SectionTitleCapacity);
+constexpr auto InfoLength = static_cast<size_t>(InfoLineCapacity);
+constexpr auto TitledSections = static_cast<size_t>(MaxSectionTitles);
 constexpr size_t LongestLine = 255;   // characters of a manuscript line
 constexpr size_t NarrowestText = 10;  // columns left for text however deep the nesting
 constexpr size_t NarrowestCell = 3;
@@ -49,12 +53,15 @@ struct Container {
     bool started = false;  // its first line is written
 };
 
+// A list open: numbered or not, tight (no empty lines between its items) or
+// loose, and the number of its next item.
 struct List {
     bool ordered, tight;
     unsigned next;
     char delimiter;
 };
 
+// A link open: its address and the text it has shown so far.
 struct OpenLink {
     std::string address, text;
 };
@@ -72,12 +79,15 @@ struct LinkNote {
     size_t at;
 };
 
+// A table being gathered: its columns' alignments, and its rows of cells,
+// the first headRows of them its head.
 struct Table {
     std::vector<MD_ALIGN> aligns;
     std::vector<std::vector<Runs>> rows;
     size_t headRows = 0;
 };
 
+// What front matter says of the document.
 struct FrontMatter {
     std::string title, author, date;
 };
