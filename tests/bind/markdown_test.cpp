@@ -199,6 +199,7 @@ TEST(Markdown, TheKindIsChosenByNameOrByFromAndNamedOnce) {
         {"notes.md", {}, true},
         {"notes.markdown", {}, true},
         {"notes.mdown", {}, true},
+        {"NOTES.MD", {}, true},
         {"notes.txt", {"--from", "markdown"}, true},
         {"notes.md", {"--from", "quire"}, false},
         {"notes.txt", {}, false},

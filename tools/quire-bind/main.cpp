@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -173,11 +174,13 @@ bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error)
     return true;
 }
 // True when the source is Markdown: --from markdown, or without --from a name
-// ending .md, .markdown or .mdown.
+// ending .md, .markdown or .mdown, in capitals or not (README.MD).
 bool IsMarkdown(const CommandLine& line, std::string_view path) {
     if (!line.from.empty()) return line.from == "markdown";
+    std::string name(path.substr(path.find_last_of('/') + 1));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (std::string_view ending : {".md", ".markdown", ".mdown"})
-        if (path.ends_with(ending)) return true;
+        if (name.ends_with(ending)) return true;
     return false;
 }
 
