@@ -42,8 +42,13 @@ std::vector<std::string> MarkdownDocuments() {
     return {paths.begin(), paths.end()};
 }
 
-// A document as md4c's HTML renderer renders it.
-std::string Html(const std::string& markdown) {
+// A document as md4c's HTML renderer renders it, its front matter (a YAML
+// block between "---" lines at its start, which is no part of its text) left out.
+std::string Html(std::string markdown) {
+    if (markdown.starts_with("---\n")) {
+        const size_t end = markdown.find("\n---\n", 3);
+        if (end != std::string::npos) markdown.erase(0, end + 5);
+    }
     std::string html;
     md_html(
         markdown.data(), static_cast<MD_SIZE>(markdown.size()),
@@ -54,16 +59,32 @@ std::string Html(const std::string& markdown) {
     return html;
 }
 
-// The text that HTML shows: without its comments and tags, with the
-// characters that the renderer writes as entities back.
+// True for a tag of HTML's phrasing content (<b>, </sup>, <img ...>), which
+// runs on within the words around it; any other tag parts words.
+bool IsPhrasingTag(std::string_view tag) {
+    if (tag.starts_with('/')) tag.remove_prefix(1);
+    std::string name(tag.substr(0, tag.find_first_of(" \t\n/")));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::string_view phrasing :
+         {"a",    "abbr",   "b",   "bdi", "bdo",  "cite", "code", "data", "del",  "dfn",
+          "em",   "i",      "img", "ins", "kbd",  "mark", "q",    "s",    "samp", "small",
+          "span", "strong", "sub", "sup", "time", "tt",   "u",    "var"})
+        if (name == phrasing) return true;
+    return false;
+}
+
+// The text that HTML shows: without its comments and tags (those that part
+// words read as a blank), with the characters that the renderer writes as
+// entities back.
 std::string RenderedText(const std::string& html) {
     std::string text;
     for (size_t i = 0; i < html.size();) {
         if (html.compare(i, 4, "<!--") == 0) {
             i = std::min(html.find("-->", i), html.size()) + 3;
         } else if (html[i] == '<') {
-            i = std::min(html.find('>', i), html.size()) + 1;
-            text += ' ';
+            const size_t end = std::min(html.find('>', i), html.size());
+            if (!IsPhrasingTag(html.substr(i + 1, end - i - 1))) text += ' ';
+            i = end + 1;
         } else {
             text += html[i++];
         }
@@ -100,7 +121,7 @@ std::set<std::string> AsciiWords(std::string_view text, bool strict) {
 std::string ManuscriptText() {
     std::string text;
     for (uint16_t n = 1; n <= LineCount(); ++n) {
-        const std::string line = Line(n);
+        const std::string line(PlainLine(n, false).view());  // as read: no colour codes
         if (Decoder.ScreenImageFlag == ScreenImageForm::None) {
             text += line;
         } else {
@@ -117,7 +138,8 @@ struct RenderedHeading {
     std::string text;
 };
 
-// The headings of rendered HTML, h1 to h6, with their text.
+// The headings of rendered HTML, h1 to h6, with their text and the alt text
+// of their images.
 std::vector<RenderedHeading> Headings(const std::string& html) {
     std::vector<RenderedHeading> headings;
     for (size_t at = 0; (at = html.find("<h", at)) != std::string::npos; ++at) {
@@ -125,7 +147,11 @@ std::vector<RenderedHeading> Headings(const std::string& html) {
         const std::string close = "</h" + std::string(1, html[at + 2]);
         const size_t start = html.find('>', at), end = html.find(close, at);
         if (start == std::string::npos || end == std::string::npos || end < start) continue;
-        const std::string text = RenderedText(html.substr(start + 1, end - start - 1));
+        const std::string inner = html.substr(start + 1, end - start - 1);
+        std::string text = RenderedText(inner);
+        for (size_t alt = 0; (alt = inner.find(" alt=\"", alt)) != std::string::npos; alt += 6)
+            text += " " +
+                    inner.substr(alt + 6, inner.find('"', alt + 6) - alt - 6);  // an image shows its alt text
         if (text.find_first_not_of(" \n") != std::string::npos)
             headings.push_back({html[at + 2] - '0', text});
     }
@@ -185,8 +211,8 @@ TEST(MarkdownRealDocuments, EachBindsWithEveryWordShownAndItsHeadingsAsSections)
 
         const std::vector<RenderedHeading> headings = Headings(html);
         std::vector<size_t> which;
-        ASSERT_EQ(static_cast<size_t>(SectionTitleCount()), SectionHeadings(headings, which)) << document;
-        for (size_t k = 0; k < which.size(); ++k)
+        EXPECT_EQ(static_cast<size_t>(SectionTitleCount()), SectionHeadings(headings, which)) << document;
+        for (size_t k = 0; k < which.size() && k < static_cast<size_t>(SectionTitleCount()); ++k)
             EXPECT_EQ(FirstWord(SectionTitle(static_cast<int>(k) + 1)), FirstWord(headings[which[k]].text))
                 << document << ": section " << k + 1;
         tables = tables || html.find("<table>") != std::string::npos;

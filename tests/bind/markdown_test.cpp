@@ -71,8 +71,11 @@ TEST(Markdown, EachConstructBecomesItsSource) {
          21},
         {"thematic break as a rule", "a\n\n---\n\nb\n", "@info t.md\na\n\n" + Rule(30) + "\n\nb\n", 30},
         {"a link's address once, as a note at the end",
-         "[site](https://a.example) and [again](https://a.example), <https://b.example>, [in](#here)\n",
-         "@info t.md\nsite[1] and again[1], https://b.example, in\n\n[1] https://a.example\n"},
+         "[site](https://a.example) and [again](https://a.example), <https://b.example>, [in](#here), "
+         "`Buffer`[s](https://c.example)s\n",
+         "@info t.md\nsite[1] and again,[1] https://b.example, in, {3}Buffer{/3}ss[2]\n\n[1] "
+         "https://a.example\n"
+         "[2] https://c.example\n"},
         {"an image shows its alt text", "![the logo](logo.png) text\n", "@info t.md\nthe logo text\n"},
         {"strikethrough keeps its text", "~~old~~ new\n", "@info t.md\nold new\n"},
         {"HTML: text shown, entities decoded, tags read",

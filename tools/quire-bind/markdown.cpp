@@ -103,6 +103,7 @@ struct Renderer {
     std::vector<OpenLink> links;
     std::vector<Heading> headings;
     std::vector<LinkNote> notes;  // note n is notes[n - 1]
+    std::string pendingMark;      // a note's mark, waiting for the end of the word its link ends in
     std::optional<Table> table;
     std::string code, html;  // a code block's or an HTML block's text, while in one
     bool inCode = false, inHtml = false;
@@ -385,8 +386,15 @@ void StartBlock(Renderer& r) {
     AppendLiteralLine(r.body, prefix.substr(0, prefix.find_last_not_of(' ') + 1));
 }
 
+// Puts the note's mark that waits after the text gathered.
+void PlaceMark(Renderer& r) {
+    Append(r.runs, r.pendingMark, 0);
+    r.pendingMark.clear();
+}
+
 // Writes the paragraph gathered so far, filled to the text's width.
 void FlushParagraph(Renderer& r) {
+    PlaceMark(r);
     const std::vector<Runs> lines = Wrap(r.runs, TextWidth(r));
     r.runs.clear();
     if (lines.empty()) return;
@@ -400,6 +408,7 @@ void FlushParagraph(Renderer& r) {
 void FinishHeading(Renderer& r) {
     const unsigned level = r.headingLevel;
     r.headingLevel = 0;
+    PlaceMark(r);
     const std::string title = TitleText(Plain(r.runs));
     if (title.empty()) {
         r.runs.clear();
@@ -490,20 +499,31 @@ Runs TableRule(const std::vector<size_t>& widths, const char* left, const char* 
     return {{rule, 0}};
 }
 
+// The columns a text's longest run of letters and digits takes: a word is cut
+// after a punctuation mark where it has one, so a column as wide keeps every
+// such run whole.
+size_t LongestToken(std::string_view text) {
+    size_t longest = 0, run = 0;
+    for (unsigned char c : text) {
+        const bool inToken = c >= 0x80 || std::isalnum(c);
+        run = inToken ? run + ((c & 0xC0) != 0x80) : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 // The columns' widths: each as wide as its widest cell; while the table is
 // wider than the text, the widest column is narrowed, first down to its
-// longest word (or its share of the width, if the word is wider), then as far
-// as needed.
+// longest run of letters and digits, then as far as needed.
 std::vector<size_t> ColumnWidths(const Table& table, size_t columns, size_t width) {
     std::vector<size_t> widths(columns, 1), words(columns, NarrowestCell);
     for (const std::vector<Runs>& row : table.rows)
         for (size_t c = 0; c < row.size(); ++c) {
             for (const Runs& line : Wrap(row[c], SIZE_MAX)) widths[c] = std::max(widths[c], RunColumns(line));
-            for (const Word& word : Words(row[c])) words[c] = std::max(words[c], word.width);
+            words[c] = std::max(words[c], LongestToken(Plain(row[c])));
         }
     const size_t frame = 3 * columns + 1;
     const size_t room = width > frame ? width - frame : columns * NarrowestCell;
-    for (size_t& word : words) word = std::min(word, std::max(NarrowestCell, room / columns));
     const auto total = [&] {
         size_t sum = 0;
         for (size_t w : widths) sum += w;
@@ -580,17 +600,25 @@ void DrawTable(Renderer& r) {
 
 int Highlight(const Renderer& r) { return r.highlights.empty() ? 0 : r.highlights.back(); }
 
-// Adds text to what is being gathered, in the highlight of the spans open.
+// Adds text to what is being gathered, in the highlight of the spans open;
+// a note's mark waiting goes in where the word it waits for ends.
 void AddText(Renderer& r, std::string_view text) {
-    Append(r.runs, text, Highlight(r));
     for (OpenLink& link : r.links) link.text += text;
+    if (!r.pendingMark.empty()) {
+        const size_t end = std::min(text.find_first_of(" \t\n"), text.size());
+        Append(r.runs, text.substr(0, end), Highlight(r));
+        if (end == text.size()) return;
+        PlaceMark(r);
+        text.remove_prefix(end);
+    }
+    Append(r.runs, text, Highlight(r));
 }
 
 // The mark of a link's note: its number in brackets.
 std::string NoteMark(size_t number) { return std::string("[").append(std::to_string(number)).append("]"); }
 
-// Ends a link: its note's number after its text, unless the text is the
-// address itself or the address points into the document.
+// Ends a link: its note's number after the word its text ends in, unless the
+// text is the address itself or the address points into the document.
 void EndLink(Renderer& r) {
     if (r.links.empty()) return;
     const OpenLink link = std::move(r.links.back());
@@ -602,7 +630,8 @@ void EndLink(Renderer& r) {
     size_t number = 0;
     while (number < r.notes.size() && r.notes[number].address != address) ++number;
     if (number == r.notes.size()) r.notes.push_back({address, r.body.size()});
-    Append(r.runs, NoteMark(number + 1), 0);
+    PlaceMark(r);
+    r.pendingMark = NoteMark(number + 1);
 }
 
 // Ends the span of a highlight if it is the innermost open (stray HTML end
@@ -812,6 +841,7 @@ int LeaveBlock(MD_BLOCKTYPE type, void*, void* data) {
         case MD_BLOCK_THEAD: r.table->headRows = r.table->rows.size(); break;
         case MD_BLOCK_TH:
         case MD_BLOCK_TD:
+            PlaceMark(r);
             r.table->rows.back().push_back(std::move(r.runs));
             r.runs.clear();
             break;
