@@ -78,6 +78,7 @@ TEST(Markdown, EachConstructBecomesItsSource) {
          "[2] https://c.example\n"},
         {"an image shows its alt text", "![the logo](logo.png) text\n", "@info t.md\nthe logo text\n"},
         {"strikethrough keeps its text", "~~old~~ new\n", "@info t.md\nold new\n"},
+        {"an empty document is one empty line", "", "@info t.md\n\n"},
         {"HTML: text shown, entities decoded, tags read",
          "<p align=\"center\"><img src=\"l.png\" alt=\"Logo\"> A &amp; B &eacute;<br>next</p>\n\n"
          "<details><summary>More</summary>\n\nHidden &#x41;.\n\n</details>\n\nIn <b>bold</b>.\n\n"

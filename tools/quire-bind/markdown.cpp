@@ -1042,7 +1042,8 @@ std::string MarkdownSource(std::string_view markdown, const MarkdownOptions& opt
     parser.enter_span = EnterSpan;
     parser.leave_span = LeaveSpan;
     parser.text = OnText;
-    md_parse(markdown.data(), static_cast<MD_SIZE>(markdown.size()), &parser, &renderer);
+    if (md_parse(markdown.data(), static_cast<MD_SIZE>(markdown.size()), &parser, &renderer) != 0)
+        notes.push_back(options.fileName + ": md4c could not parse the whole document (out of memory)");
     EndParagraph(renderer);
     return Assemble(renderer, front, notes);
 }
