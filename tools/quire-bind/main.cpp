@@ -173,6 +173,7 @@ bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error)
     if (!plain.empty()) (line.view.empty() ? line.source : line.scheme) = plain[0];
     return true;
 }
+
 // True when the source is Markdown: --from markdown, or without --from a name
 // ending .md, .markdown or .mdown, in capitals or not (README.MD).
 bool IsMarkdown(const CommandLine& line, std::string_view path) {
