@@ -1,7 +1,8 @@
 # Set-up, build, run and test on Debian 12. Missing Debian packages are
-# installed first (apt-get, through sudo when not root).
+# installed first (apt-get, through sudo when not root). zstd and libffi-dev
+# bring Markdown documentation with tables, which the binder's tests read.
 PACKAGES := g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev libbenchmark-dev netbase man-db less \
-            cups-client cups-daemon libicu-dev \
+            cups-client cups-daemon libicu-dev libmd4c-dev libmd4c-html0-dev zstd libffi-dev \
             g++-aarch64-linux-gnu libncurses-dev:arm64 qemu-user-static
 # The Debian package and its checks.
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian
@@ -47,12 +48,14 @@ fuzz:
 	$(MAKE) deps EXTRA_PACKAGES="$(FUZZ_PACKAGES)"
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	      -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF
-	cmake --build build-fuzz -j $(JOBS) --target decode_fuzz source_fuzz key_fuzz pty_fuzz
-	mkdir -p build-fuzz/corpus build-fuzz/source-corpus build-fuzz/key-corpus
+	cmake --build build-fuzz -j $(JOBS) --target decode_fuzz source_fuzz markdown_fuzz key_fuzz pty_fuzz
+	mkdir -p build-fuzz/corpus build-fuzz/source-corpus build-fuzz/markdown-corpus build-fuzz/key-corpus
 	./build-fuzz/fuzz/decode_fuzz -artifact_prefix=build-fuzz/ -max_total_time=$(FUZZ_SECONDS) \
 	    -max_len=165984 build-fuzz/corpus
 	./build-fuzz/fuzz/source_fuzz -artifact_prefix=build-fuzz/source- -max_total_time=$(FUZZ_SECONDS) \
 	    build-fuzz/source-corpus manuscript
+	./build-fuzz/fuzz/markdown_fuzz -artifact_prefix=build-fuzz/markdown- -max_total_time=$(FUZZ_SECONDS) \
+	    build-fuzz/markdown-corpus docs
 	./build-fuzz/fuzz/key_fuzz -artifact_prefix=build-fuzz/key- -max_total_time=$(FUZZ_SECONDS) \
 	    build-fuzz/key-corpus
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./build-fuzz/fuzz/pty_fuzz

@@ -106,6 +106,7 @@ TEST(BindCommandLine, VersionAndTheKindsOfSource) {
         {"a\bb is no overstrike\n", {}, "read as plain text"},
         {"@title A manual\ntext\n", {"--from", "plain"}, "read as plain text"},
         {"text\n", {"--from", "quire"}, "read as quire source"},
+        {"# A heading\n", {"--from", "markdown"}, "read as Markdown"},
     };
     for (const auto& c : cases) {
         WriteFile(dir / "text", c.text);
@@ -117,7 +118,7 @@ TEST(BindCommandLine, VersionAndTheKindsOfSource) {
         EXPECT_EQ(run.err.find("read as", run.err.find("read as") + 1), std::string::npos) << "said once";
     }
     for (const auto& [options, fault] : std::vector<std::pair<std::vector<std::string>, std::string>>{
-             {{"--from", "markup"}, "--from takes plain, man or quire, not \"markup\""},
+             {{"--from", "markup"}, "--from takes plain, markdown, man or quire, not \"markup\""},
              {{"--wrap", "0"}, "--wrap takes a number of columns from 1 to 255"},
              {{"--wrap", "256"}, "--wrap takes a number of columns from 1 to 255"},
              {{"--from", "quire", "--wrap", "80"}, "--wrap is for plain text and man pages"}}) {

@@ -38,6 +38,8 @@ TEST(BindLiteral, EveryLineShowsAsWrittenAndNothingInItIsMarkup) {
         {"-C-not screen only", "-C-not screen only", true},
         {"@a ~ with an at", "@a ~ with an at", true},
         {"a heart \xE2\x99\xA5 here", "a heart \x03 here", true},
+        {"\xE2\x86\x90 back", "\x1B back", true},
+        {"on \xE2\x86\x90 back", "on \x1B back", false},
         {"", "", false},
     };
     std::string source;

@@ -17,13 +17,6 @@ constexpr std::array<std::string_view, 9> CodeGlyphs = {"♥", "♦", "♣", "�
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-// Columns a UTF-8 text takes: one for each character (continuation bytes take none).
-size_t Columns(std::string_view text) {
-    size_t columns = 0;
-    for (unsigned char c : text) columns += (c & 0xC0) != 0x80;
-    return columns;
-}
-
 // A picture row's text: braces escaped, Tabs as blanks up to the next stop,
 // other control characters by number, so the row shows their glyphs.
 std::string PictureRow(std::string_view text) {
@@ -70,6 +63,13 @@ bool StartsAsMarkupOnceFolded(std::string_view text) {
 
 }  // namespace
 
+// Continuation bytes take no column.
+size_t Columns(std::string_view text) {
+    size_t columns = 0;
+    for (unsigned char c : text) columns += (c & 0xC0) != 0x80;
+    return columns;
+}
+
 std::string LiteralText(std::string_view text) {
     std::string written;
     written.reserve(text.size());
@@ -85,7 +85,9 @@ std::string LiteralText(std::string_view text) {
 std::string LiteralHeaderText(std::string_view text) { return PictureRow(text); }
 
 bool ShowsAsTextLine(std::string_view text) {
-    if (text.starts_with("[X") || text.starts_with("-C-") || StartsAsMarkupOnceFolded(text)) return false;
+    // "←" is byte 1Bh, which at a line's start marks a picture row.
+    if (text.starts_with("[X") || text.starts_with("-C-") || text.starts_with("←") || StartsAsMarkupOnceFolded(text))
+        return false;
     for (unsigned char c : text)
         if (c == '~' || (IsControl(c) && c != '\t' && c != '\f')) return false;
     for (std::string_view glyph : CodeGlyphs)

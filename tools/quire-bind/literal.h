@@ -2,11 +2,15 @@
 // text, Markdown and man pages write their lines through here, so that no
 // brace, "@", "[X", "-C-" or "~" of the author's text is taken for markup.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quire::bind {
+
+// The columns a UTF-8 text takes on the screen: one for each character.
+size_t Columns(std::string_view text);
 
 // The text (UTF-8) with every brace written "{{}", for the part of a source
 // line that is to show as it stands, between pieces of markup.
@@ -19,8 +23,9 @@ std::string LiteralHeaderText(std::string_view text);
 
 // True when a text line can show text (UTF-8, no line end) as written: no
 // page mark "~", none of the glyphs that are codes in a text line, no control
-// character but Tab and form feed, and no "[X" or "-C-" at its start, also
-// none that the stand-ins of characters code page 437 lacks would make.
+// character but Tab and form feed, and no "[X", "-C-" or "←" (the mark of a
+// picture row) at its start, also none that the stand-ins of characters code
+// page 437 lacks would make.
 bool ShowsAsTextLine(std::string_view text);
 
 // Appends the source of one manuscript line that shows text as written: a

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -18,6 +19,7 @@
 #include "tools/quire-bind/dump.h"
 #include "tools/quire-bind/files.h"
 #include "tools/quire-bind/man_page.h"
+#include "tools/quire-bind/markdown.h"
 #include "tools/quire-bind/markup.h"
 #include "tools/quire-bind/plain_text.h"
 #include "tools/quire-bind/source.h"
@@ -47,12 +49,13 @@ constexpr std::string_view Usage =
        quire-bind --dump PROGRAM-or-AREAS [-o SOURCE]
 
 Binds a manuscript into a copy of the quire viewer. SOURCE is a UTF-8 text
-file, or - for standard input: plain text, shown as it stands; a man page as
-man renders it, overstrikes and all; or quire source, whose directives on
-lines that begin with "@", highlights {1}..{/1}, bytes by number {#179} or
-{#xB3} and screen pictures are described in quire-bind(1) and in the
-authoring guide (authoring.md). A text whose first line is a directive is
-quire source, one with overstrikes a man page, and any other plain text.
+file, or - for standard input: plain text, shown as it stands; Markdown,
+rendered for an 80-column reader; a man page as man renders it, overstrikes
+and all; or quire source, whose directives on lines that begin with "@",
+highlights {1}..{/1}, bytes by number {#179} or {#xB3} and screen pictures are
+described in quire-bind(1) and in the authoring guide (authoring.md). A text
+whose first line is a directive is quire source, one named *.md, *.markdown
+or *.mdown Markdown, one with overstrikes a man page, and any other plain text.
 
   -o FILE                the program to write; with --dump, the source to write
                          (standard output without -o, or with -o -)
@@ -70,7 +73,7 @@ quire source, one with overstrikes a man page, and any other plain text.
   --version              show quire-bind's version and stop
 
 Source options:
-  --from KIND            read SOURCE as KIND: plain, man or quire
+  --from KIND            read SOURCE as KIND: plain, markdown, man or quire
   --wrap N               wrap the lines of plain text or a man page that are
                          longer than N columns (default: 255, a line's most)
                          at their last blank before it
@@ -86,6 +89,10 @@ Source options:
                          Moskva for Москва; what has none becomes "?")
   --fold                 with --strict, the typographic characters still get
                          their stand-ins
+  --title TITLE          Markdown: the manuscript's title (default: the front
+                         matter's, else the first top heading)
+  --width N              Markdown: the columns paragraphs fill, 20 to 80
+                         (default 80)
 
 Exit status: 0 when done, 1 when the manuscript or a file fails or a dump
 would not bind back to the same manuscript, 2 for a command line it cannot
@@ -94,7 +101,8 @@ never over an input.
 )";
 
 struct CommandLine {
-    std::string source, output, viewer, target, areas, emitAreas, dump, sectionsFrom, view, scheme, from, wrap;
+    std::string source, output, viewer, target, areas, emitAreas, dump, sectionsFrom, view, scheme, from, wrap,
+        title, width;
     bool help = false, version = false, keepTabs = false, fold = false, strict = false;
     SourceKind kind = SourceKind::Quire;
     bool kindGiven = false;
@@ -153,7 +161,9 @@ bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error)
                              {"--view", &line.view},
                              {"--sections-from", &line.sectionsFrom},
                              {"--from", &line.from},
-                             {"--wrap", &line.wrap}};
+                             {"--wrap", &line.wrap},
+                             {"--title", &line.title},
+                             {"--width", &line.width}};
     struct Flag {
         std::string_view name;
         bool* value;
@@ -225,11 +235,25 @@ bool KnownTarget(std::string_view name) {
     return name == EveryTarget;
 }
 
+// True when the source is to be read as Markdown: --from markdown, or
+// without --from a name that Markdown files have.
+bool IsMarkdown(const CommandLine& line, std::string_view path) {
+    return line.kindGiven ? line.kind == SourceKind::Markdown : HasMarkdownName(path);
+}
+
+// True when --width gives a number of columns that Markdown can be rendered to.
+bool WidthInRange(const std::string& width) {
+    if (width.size() > 2 || width.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int columns = std::stoi(width);
+    return columns >= MarkdownNarrowest && columns <= MarkdownWidth;
+}
+
 // Checks that the command line asks for one thing the binder can do.
 bool CheckCombination(const CommandLine& line, std::string& error) {
     const int inputs = !line.source.empty() + !line.areas.empty() + !line.dump.empty() + !line.view.empty();
     const bool sourceOptions = !line.sectionsFrom.empty() || line.keepTabs || line.fold || line.strict ||
-                               !line.from.empty() || !line.wrap.empty();
+                               !line.from.empty() || !line.wrap.empty() || !line.title.empty() ||
+                               !line.width.empty();
     if (inputs != 1) {
         error = inputs == 0 ? "give a SOURCE, --view SOURCE, --areas FILE or --dump FILE"
                             : "give only one of SOURCE, --view SOURCE, --areas FILE and --dump FILE";
@@ -245,6 +269,12 @@ bool CheckCombination(const CommandLine& line, std::string& error) {
         error = "--viewer is used only with -o PROGRAM or --view";
     } else if (line.kindGiven && line.kind == SourceKind::Quire && !line.wrap.empty()) {
         error = "--wrap is for plain text and man pages, not quire source";
+    } else if ((!line.title.empty() || !line.width.empty()) &&
+               !IsMarkdown(line, line.view.empty() ? line.source : line.view)) {
+        error = "--title and --width are for a Markdown source";
+    } else if (!line.width.empty() && !WidthInRange(line.width)) {
+        error = "--width takes " + std::to_string(MarkdownNarrowest) + " to " + std::to_string(MarkdownWidth) +
+                " columns, not " + line.width;
     } else if (!line.target.empty() && line.output.empty() && line.view.empty()) {
         error = "--target is used only with -o PROGRAM or --view";
     } else if (!line.target.empty() && !line.viewer.empty()) {
@@ -368,6 +398,12 @@ void PrintSourceFaults(const BoundSource& bound, const std::string& name) {
     for (const std::string& kind : folded.unknown) std::fprintf(stderr, "  %s\n", kind.c_str());
 }
 
+// Prints what a front end says of the text it made a source of.
+void PrintNotes(const std::string& name, const std::vector<std::string>& notes) {
+    for (const std::string& note : notes)
+        std::fprintf(stderr, "quire-bind: %s: %s\n", Printable(name).c_str(), Printable(note).c_str());
+}
+
 // The quire source of the text as its kind reads: itself for quire source,
 // else what its front end makes, the origins of its lines in the options.
 std::string SourceOfKind(const CommandLine& line, const std::string& name, std::string& text,
@@ -376,10 +412,17 @@ std::string SourceOfKind(const CommandLine& line, const std::string& name, std::
     std::fprintf(stderr, "quire-bind: %s: read as %s\n", Printable(name).c_str(),
                  std::string(SourceKindDescription(kind)).c_str());
     if (kind == SourceKind::Quire) return std::move(text);
+    if (kind == SourceKind::Markdown) {
+        const MarkdownOptions markdown{name, line.title,
+                                       line.width.empty() ? MarkdownWidth : std::stoi(line.width)};
+        std::vector<std::string> notes;
+        std::string source = MarkdownSource(text, markdown, notes);
+        PrintNotes(name, notes);
+        return source;
+    }
     MadeSource made = kind == SourceKind::Man ? ManPageSource(text, line.wrapColumns)
                                               : PlainTextSource(text, line.wrapColumns);
-    for (const std::string& note : made.notes)
-        std::fprintf(stderr, "quire-bind: %s: %s\n", Printable(name).c_str(), Printable(note).c_str());
+    PrintNotes(name, made.notes);
     options.origins = std::move(made.origins);
     return std::move(made.text);
 }

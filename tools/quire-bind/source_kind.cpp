@@ -2,6 +2,7 @@
 #include "tools/quire-bind/source_kind.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace quire::bind {
 
@@ -15,6 +16,7 @@ struct KindName {
 constexpr KindName Kinds[] = {
     {"quire", "quire source", SourceKind::Quire},
     {"plain", "plain text", SourceKind::Plain},
+    {"markdown", "Markdown", SourceKind::Markdown},
     {"man", "a man page", SourceKind::Man},
 };
 
@@ -54,7 +56,7 @@ bool SourceKindNamed(std::string_view name, SourceKind& kind) {
     return false;
 }
 
-std::string_view SourceKindNames() { return "plain, man or quire"; }
+std::string_view SourceKindNames() { return "plain, markdown, man or quire"; }
 
 std::string_view SourceKindDescription(SourceKind kind) {
     for (const KindName& known : Kinds)
@@ -62,10 +64,18 @@ std::string_view SourceKindDescription(SourceKind kind) {
     return {};
 }
 
-SourceKind ChooseSourceKind(std::string_view /*fileName*/, std::string_view text) {
+bool HasMarkdownName(std::string_view fileName) {
+    std::string name(fileName.substr(fileName.find_last_of('/') + 1));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::string_view ending : {".md", ".markdown", ".mdown"})
+        if (name.ends_with(ending)) return true;
+    return false;
+}
+
+SourceKind ChooseSourceKind(std::string_view fileName, std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
     if (IsDirectiveLine(FirstLine(text))) return SourceKind::Quire;
-    // A Markdown file, known by its name, comes next, before the man page.
+    if (HasMarkdownName(fileName)) return SourceKind::Markdown;
     if (HasOverstrike(text)) return SourceKind::Man;
     return SourceKind::Plain;
 }

@@ -10,9 +10,9 @@
 
 namespace quire::bind {
 
-// Quire markup as docs/authoring.md gives it, plain text as it stands, and a
-// man page as man renders it, overstrikes and all.
-enum class SourceKind { Quire, Plain, Man };
+// Quire markup as docs/authoring.md gives it, plain text as it stands,
+// Markdown, and a man page as man renders it, overstrikes and all.
+enum class SourceKind { Quire, Plain, Markdown, Man };
 
 // The kind a --from name names; false for a name that is none.
 bool SourceKindNamed(std::string_view name, SourceKind& kind);
@@ -23,9 +23,13 @@ std::string_view SourceKindNames();
 // What standard error says the text is read as: "plain text".
 std::string_view SourceKindDescription(SourceKind kind);
 
+// True when a file's name ends as Markdown files' do: .md, .markdown or
+// .mdown, in capitals or not (README.MD).
+bool HasMarkdownName(std::string_view fileName);
+
 // The kind of a text without --from: quire markup when its first line that is
-// not empty is a directive, a man page when it carries overstrikes (X BS X,
-// _ BS X), plain text otherwise.
+// not empty is a directive, Markdown when its name says so, a man page when it
+// carries overstrikes (X BS X, _ BS X), plain text otherwise.
 SourceKind ChooseSourceKind(std::string_view fileName, std::string_view text);
 
 // A quire source made from outside text, with the origin of each of its lines.
