@@ -1,7 +1,9 @@
 // The race against less: build/quire and less (when installed) on the same
 // texts in pseudo-terminals, taking turns, at 80x25 and 132x50. Medians of the
 // start-up to the first full screen, of PgDn and Down (time, bytes, write
-// calls), and of a 200-PgDn session's processor time and peak memory.
+// calls), of a 200-PgDn session's processor time and peak memory, and of a
+// 200-Down session's processor time. The start-up also races its physical
+// limit: bench/limit writing quire's first screen in one write.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -147,8 +149,10 @@ Step Press(Run& run, const char* key) {
 
 // Everything measured of one program on one text at one size.
 struct Figures {
+    std::vector<double> limitMs;     // the limit's start-up on quire's first screen
+    int limitScreensDiffering = 0;  // times its screen was not quire's, byte for byte
     std::vector<double> startMs, pageMs, pageBytes, pageWrites, lineMs, lineBytes, lineWrites;
-    std::vector<double> sessionMs, sessionKiB;
+    std::vector<double> sessionMs, sessionKiB, lineSessionMs;
 };
 
 // Records one key's answer among the figures.
@@ -159,7 +163,20 @@ void Record(const Step& step, std::vector<double>& ms, std::vector<double>& byte
     writes.push_back(step.writes);
 }
 
-// Start-up of each program, one after the other, then three PgDn and ten
+// The time from a start to the last byte of the first screen.
+double StartMs(const Run& run) { return std::chrono::duration<double, std::milli>(run.lastByte - run.started).count(); }
+
+// The limit's start-up on the first screen quire wrote, recorded among quire's figures.
+void MeasureLimit(const std::string& screen, int rows, int columns, const std::string& home, Figures& quire) {
+    Run run;
+    if (!Start(run, {"limit", {QUIRE_LIMIT, screen}}, rows, columns, home)) return;
+    ReadUntilQuiet(run, 60);
+    quire.limitMs.push_back(StartMs(run));
+    quire.limitScreensDiffering += run.output != screen;
+    Finish(run);
+}
+
+// Start-up of each program, one after the other, and of the limit, then three PgDn and ten
 // Down, the programs taking turns key by key and who goes first changing:
 // a Down's answer comes within a few microseconds of the pty's own round
 // trip, so both must meet the machine in the same state, and three would
@@ -173,9 +190,9 @@ void MeasureKeys(const std::vector<Contender>& contenders, int rows, int columns
             return;
         }
         ReadUntilQuiet(runs[c], 60);
-        figures[c].startMs.push_back(
-            std::chrono::duration<double, std::milli>(runs[c].lastByte - runs[c].started).count());
+        figures[c].startMs.push_back(StartMs(runs[c]));
     }
+    MeasureLimit(runs[0].output, rows, columns, home, figures[0]);
     const auto inTurn = [&](int presses, const char* key, auto record) {
         for (int n = 0; n < presses; ++n)
             for (size_t turn = 0; turn < runs.size(); ++turn) {
@@ -190,14 +207,15 @@ void MeasureKeys(const std::vector<Contender>& contenders, int rows, int columns
     for (Run& run : runs) Finish(run);
 }
 
-// A session of 200 PgDn, one every 5 ms or as soon as the last is answered.
-void MeasureSession(const Contender& contender, int rows, int columns, const std::string& home,
-                    Figures& figures) {
+// A session of 200 of the key, one every 5 ms or as soon as the last is
+// answered: what the program used.
+Usage MeasureSession(const Contender& contender, int rows, int columns, const std::string& home,
+                     const char* key) {
     Run run;
-    if (!Start(run, contender, rows, columns, home)) return;
+    if (!Start(run, contender, rows, columns, home)) return {};
     ReadUntilQuiet(run, 60);
     for (int n = 0; n < 200; ++n) {
-        if (write(run.master, PageDown, 4) < 0) break;
+        if (write(run.master, key, std::char_traits<char>::length(key)) < 0) break;
         const Clock::time_point next = Clock::now() + std::chrono::milliseconds(5);
         while (Clock::now() < next) {
             int left = static_cast<int>(
@@ -205,9 +223,7 @@ void MeasureSession(const Contender& contender, int rows, int columns, const std
             ReadFor(run, std::max(left, 1));
         }
     }
-    Usage usage = Finish(run);
-    figures.sessionMs.push_back(usage.processorMs);
-    figures.sessionKiB.push_back(usage.peakKiB);
+    return Finish(run);
 }
 
 // The median of the values (0 when there are none).
@@ -268,6 +284,13 @@ void PrintTable(const std::string& heading, const std::vector<Contender>& conten
     row("Down, write() calls", &Figures::lineWrites, 0);
     row("200 x PgDn, processor ms", &Figures::sessionMs, 1);
     row("200 x PgDn, peak memory KiB", &Figures::sessionKiB, 0);
+    row("200 x Down, processor ms", &Figures::lineSessionMs, 1);
+    const Figures& quire = figures.front();
+    const double limit = Median(quire.limitMs);
+    if (limit > 0)
+        std::printf("  start-up against its limit: %s ms, quire/limit %s%s\n", Fixed(limit, 2).c_str(),
+                    Fixed(Median(quire.startMs) / limit, 2).c_str(),
+                    quire.limitScreensDiffering ? " (its screen was not quire's)" : "");
 }
 
 // A text as both programs read it: printable ASCII, no page marks, no line a
@@ -393,8 +416,8 @@ int Race() {
     WriteLines(filling.file, fillingLines);
     if (Bind(build, fillingLines, filling.program)) texts.push_back(filling);
 
-    std::printf("quire against less, TERM=xterm-256color, %d runs in turn (200-PgDn sessions: %d)\n", runs,
-                std::max(1, runs / 4));
+    std::printf("quire against less, TERM=xterm-256color, %d runs in turn (200-key sessions: %d of each)\n",
+                runs, std::max(1, runs / 4));
     std::printf("the pty's own round trip (cat sending a key back): %.3f ms\n", RoundTripMs(scratch.path));
     for (const Text& text : texts) {
         for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{50, 132}}) {
@@ -404,8 +427,13 @@ int Race() {
             for (int run = 0; run < runs; ++run)
                 MeasureKeys(contenders, rows, columns, scratch.path, figures);
             for (int run = 0; run < std::max(1, runs / 4); ++run)
-                for (size_t c = 0; c < contenders.size(); ++c)
-                    MeasureSession(contenders[c], rows, columns, scratch.path, figures[c]);
+                for (size_t c = 0; c < contenders.size(); ++c) {
+                    const Usage paging = MeasureSession(contenders[c], rows, columns, scratch.path, PageDown);
+                    figures[c].sessionMs.push_back(paging.processorMs);
+                    figures[c].sessionKiB.push_back(paging.peakKiB);
+                    const Usage lines = MeasureSession(contenders[c], rows, columns, scratch.path, LineDown);
+                    figures[c].lineSessionMs.push_back(lines.processorMs);
+                }
             PrintTable(std::to_string(columns) + "x" + std::to_string(rows) + ", " + text.name + " (" +
                            std::to_string(text.lines) + " lines)",
                        contenders, figures);

@@ -1,8 +1,9 @@
 // Fuzzing the terminal key decoder: any bytes, cut into reads where a small
 // generator seeded by the input says, with the Esc delay passing between some
 // of them. The decoder must keep within its held bytes, give no more keys
-// than bytes (a piece at most two more, for held bytes before it), and give
-// the same keys however the bytes are cut when no delay passes.
+// than bytes (a piece at most two more, for held bytes before it), give the
+// same keys however the bytes are cut when no delay passes, and give none for
+// the bytes as a terminal's string, however they are cut.
 #include <curses.h>
 #include <term.h>
 
@@ -60,11 +61,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-// One input: decoded whole, in pieces, and in pieces with delays between them.
+// The bytes as the text of an OSC string ended by ST: without its BEL and
+// Esc, which would end it, and no longer than the decoder passes over.
+std::vector<uint8_t> AsString(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> string{0x1B, ']'};
+    for (size_t at = 0; at < size && string.size() < 2 + quire::terminal::StringCapacity; ++at)
+        if (data[at] != 0x07 && data[at] != 0x1B) string.push_back(data[at]);
+    string.push_back(0x1B);
+    string.push_back('\\');
+    return string;
+}
+
+// One input: decoded whole, in pieces, and in pieces with delays between
+// them; then as a string, which must give no key.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t seed = size > 0 ? data[0] : 0;
     const std::deque<quire::platform::KeyEvent> whole = DecodeInPieces(data, size, seed, false);
     if (!Same(whole, DecodeInPieces(data, size, seed + 1, false))) __builtin_trap();
     DecodeInPieces(data, size, seed + 2, true);
+    const std::vector<uint8_t> string = AsString(data, size);
+    if (!DecodeInPieces(string.data(), string.size(), seed + 3, false).empty()) __builtin_trap();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Fuzzing the real viewer, built with AddressSanitizer, in a pseudo-terminal:
 // random bytes, escape sequences whole and cut, resizes (below 80x24 too),
-// stops and signals for FUZZ_SECONDS (default 10), the quit questions answered with N.
+// stops, signals that end the viewer and signals it lives through, for
+// FUZZ_SECONDS (default 10), the quit questions answered with N.
 // Every end must be one the test caused, with the terminal given back; any
 // other end (a sanitizer report, a crash) fails with the viewer's last output.
 #include <gtest/gtest.h>
@@ -129,14 +130,17 @@ TEST(PtyFuzz, RandomKeysResizesAndSignals) {
                 quire.Resize(10 + random() % 70, 40 + random() % 160);
                 ++figures.resizes;
             } else if (action == 4 && random() % 4 == 0) {
-                const int signal = std::vector{SIGTERM, SIGHUP, SIGINT, SIGQUIT}[random() % 4];
+                const std::vector ending{SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
+                                         SIGUSR1, SIGALRM, SIGTRAP, SIGXCPU};
+                const int signal = ending[random() % ending.size()];
                 kill(quire.Pid(), signal);
                 expected = 128 + signal;
                 ++figures.signals;
             } else if (action == 5) {
-                // A stop and a going on, which the viewer lives through: here,
-                // out of job control, the kernel drops the stop itself.
-                kill(quire.Pid(), random() % 2 ? SIGTSTP : SIGCONT);
+                // A stop and a going on, or a signal of a failed write, which
+                // the viewer lives through: here, out of job control, the
+                // kernel drops the stop itself.
+                kill(quire.Pid(), std::vector{SIGTSTP, SIGCONT, SIGPIPE, SIGXFSZ}[random() % 4]);
                 ++figures.stops;
             } else {
                 const std::string keys = RandomKeys(random);
@@ -171,7 +175,7 @@ TEST(PtyFuzz, RandomKeysResizesAndSignals) {
     }
     std::printf(
         "pty fuzz: seed %u, %d s, %d sessions (%d ended by a Y, %d too small after a program), %d pieces "
-        "of keys (%zu bytes), %d resizes, %d signals, %d stops and goings on\n",
+        "of keys (%zu bytes), %d resizes, %d ending signals, %d stops, goings on and failed-write signals\n",
         seed, seconds, figures.sessions, figures.normalEnds, figures.tooSmallAfterProgram, figures.pieces,
         figures.bytes, figures.resizes, figures.signals, figures.stops);
 }

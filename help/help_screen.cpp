@@ -1,7 +1,9 @@
 // The help screen: the first screenful of HELP.DOC in a frame, each line's
 // label up to its first colon in yellow, until any key gives the page back.
 // HELP.DOC is a DOS text file; on this system a bare line feed ends a line too.
-// Only a regular file is read, and only its first megabyte.
+// The file is looked for when the help is first asked for, and the copy the
+// viewer carries stands in when there is none; only a regular file is read,
+// and only its first megabyte.
 #include "help/help_screen.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "help/carried_help.h"
 #include "navigation/info_box.h"
 #include "platform/files.h"
 #include "screen/keyboard.h"
@@ -23,9 +26,31 @@ namespace {
 
 constexpr char EndOfFile = 0x1A;  // the DOS end-of-file mark
 constexpr size_t LineCapacity = 255;
+constexpr size_t HelpPathCapacity = 80;
 // The most of the file read: far more than a screenful of lines, even with
 // long ones whose rest is skipped.
 constexpr size_t HelpReadLimit = 1 << 20;
+
+// The help file's path: HELP.DOC, or help.doc, in the first of its places
+// that holds one whose path fits the 80 characters HelpFilePath may hold.
+// Sought once, on the first call: start-up need not pay for the stat calls.
+const std::string& HelpFilePath() {
+    if (!HelpFile.HelpFileSought) {
+        HelpFile.HelpFilePath =
+            platform::FindRegularFile(platform::HelpFilePlaces(), {"HELP.DOC", "help.doc"}, HelpPathCapacity);
+        HelpFile.HelpFileSought = true;
+    }
+    return HelpFile.HelpFilePath;
+}
+
+// The help text: the help file's bytes, or the carried copy's when there is no
+// file. False when the file found cannot be read.
+bool ReadHelpText(std::string& bytes) {
+    const std::string& path = HelpFilePath();
+    if (!path.empty()) return platform::ReadRegularFile(path, HelpReadLimit, bytes);
+    bytes = CarriedHelp();
+    return true;
+}
 
 // True at the text's end or at its end mark.
 bool AtEnd(std::string_view text) { return text.empty() || text.front() == EndOfFile; }
@@ -90,7 +115,7 @@ void ShowHelp() {
     }
     ColourPair colours = InfoColours();
     std::string bytes;
-    if (!platform::ReadRegularFile(HelpFile.HelpFilePath, HelpReadLimit, bytes)) {
+    if (!ReadHelpText(bytes)) {
         ShowMessage(NotFound);
         return;
     }

@@ -57,6 +57,10 @@ struct PackReport {
     size_t chunkBytes[2] = {0, 0};  // bytes used in each TextChunk
 };
 
+// How many of the encoded lines, from the first, the two text chunks hold
+// (the limit on the number of lines aside).
+size_t LinesThatFit(const std::vector<std::string>& lines);
+
 // Packs the content into the 165,984 bytes of the areas. On a limit passed,
 // returns false with error naming what is too big and by how much.
 bool PackAreas(const ManuscriptContent& content, std::vector<uint8_t>& areas, PackReport& report,

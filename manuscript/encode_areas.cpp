@@ -155,19 +155,26 @@ bool CheckLimits(const ManuscriptContent& content, std::string& error) {
            CheckLines(content, error);
 }
 
-// Puts the lines into the chunks, the first until the next line does not fit,
-// then the second; sets the LineTable and the ChunkTable.
+// The chunk a line of need bytes (its line end included) goes into, after
+// lines that took used bytes of each: the first until the next line does not
+// fit, then the second; 2 when neither has room.
+size_t ChunkFor(size_t need, size_t chunk, const size_t used[2]) {
+    if (chunk == 0 && used[0] + need > ChunkSize) chunk = 1;
+    return chunk == 1 && used[1] + need > ChunkSize ? 2 : chunk;
+}
+
+// Puts the lines into the chunks, as ChunkFor places them; sets the LineTable
+// and the ChunkTable.
 bool PackLines(const std::vector<std::string_view>& lines, std::vector<uint8_t>& areas, PackReport& report,
                std::string& error) {
     size_t chunk = 0;
     uint16_t lastOfFirst = static_cast<uint16_t>(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         const size_t need = lines[i].size() + 1;
-        if (chunk == 0 && report.chunkBytes[0] + need > ChunkSize) {
-            chunk = 1;
-            lastOfFirst = static_cast<uint16_t>(i);
-        }
-        if (chunk == 1 && report.chunkBytes[1] + need > ChunkSize) {
+        const size_t next = ChunkFor(need, chunk, report.chunkBytes);
+        if (chunk == 0 && next > 0) lastOfFirst = static_cast<uint16_t>(i);
+        chunk = next;
+        if (chunk == 2) {
             size_t over = 0;
             for (size_t j = i; j < lines.size(); ++j) over += lines[j].size() + 1;
             error = "the text does not fit into the two text chunks of " + std::to_string(ChunkSize) +
@@ -215,6 +222,17 @@ void PackHeader(const ManuscriptContent& content, std::vector<uint8_t>& areas) {
 }
 
 }  // namespace
+
+// Counts the lines, from the first, that the chunks hold.
+size_t LinesThatFit(const std::vector<std::string>& lines) {
+    size_t used[2] = {0, 0};
+    size_t chunk = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if ((chunk = ChunkFor(lines[i].size() + 1, chunk, used)) == 2) return i;
+        used[chunk] += lines[i].size() + 1;
+    }
+    return lines.size();
+}
 
 // Packs the content into the areas; false with error on a limit passed.
 bool PackAreas(const ManuscriptContent& content, std::vector<uint8_t>& areas, PackReport& report,

@@ -1,7 +1,8 @@
 // The Print command: the questions, then every line of the range sent to the
 // printer as it is made, with page headers, margins, the printer's commands
 // for the highlights, page breaks by count, form feed and "~", and an Esc test
-// between lines. One Print command is one job on the printer.
+// between lines. One Print command is one job on the printer, or one job a
+// page when the reader pauses after each page.
 #include "output/print.h"
 
 #include <string>
@@ -47,15 +48,32 @@ int LinesPerPage() { return Printing.PageLength - 12; }
 // Adds bytes to those sent at the next flush.
 void Send(std::string_view bytes) { Printing.pending.append(bytes); }
 
-// Sends what is waiting; a failed write ends the job. The job's bytes go out
-// as it runs, a buffer at a time: a write for every line would cost more than
-// the whole job should (one system call for each of 16,800 lines).
+// True when Esc has been typed; a resize meanwhile draws the page, the bars
+// and the notice again.
+bool EscTypedWhilePrinting() {
+    return EscTyped([] {
+        ShowPageAndBars();
+        ShowPrintingNotice();
+    });
+}
+
+// Sends what is waiting; a failed write, or Esc while the printer takes
+// nothing, ends the job. The job's bytes go out as it runs, a buffer at a
+// time: a write for every line would cost more than the whole job should (one
+// system call for each of 16,800 lines).
 void FlushPrinter() {
-    if (!Printing.pending.empty() && !Printing.writeFailed && !platform::WritePrinter(Printing.pending)) {
-        Printing.writeFailed = true;
-        Printing.jobEnded = true;
+    if (!Printing.pending.empty() && Printing.written == platform::WriteEnd::Written) {
+        Printing.written = platform::WritePrinter(Printing.pending, EscTypedWhilePrinting);
+        if (Printing.written != platform::WriteEnd::Written) Printing.jobEnded = true;
     }
     Printing.pending.clear();
+}
+
+// A printer that failed ends the job; the command ends with the bell and
+// "Printer not ready".
+void FailJob() {
+    Printing.written = platform::WriteEnd::Failed;
+    Printing.jobEnded = true;
 }
 
 // Bell and "Printer not ready", the key hints back.
@@ -67,9 +85,7 @@ void ReportPrinterNotReady() {
 
 // The manuscript's title as UTF-8, the job's name in the print queue.
 std::string JobTitle() {
-    std::string title;
-    for (char c : ManuscriptTitle())
-        platform::AppendUtf8(title, platform::Cp437Glyphs[static_cast<uint8_t>(c)]);
+    std::string title = platform::GlyphsInUtf8(ManuscriptTitle());
     TrimRight(title);
     return title.empty() ? "quire" : title;
 }
@@ -105,7 +121,10 @@ void PageBreak(PageBreakKind kind) {
     }
     ++Printing.PageNumber;
     if (Printing.PauseAfterPage) {
-        FlushPrinter();  // the page is out before the reader is asked about the next
+        // The page is a job of its own, out before the reader is asked about
+        // the next: a queue prints a job only once it is complete.
+        FlushPrinter();
+        if (!Printing.jobEnded && !platform::EndPrintJob()) FailJob();
         if (Printing.jobEnded) return;
         AskYesNo("Continue with next page", Printing.ContinueAnswer);
         if (!Printing.ContinueAnswer) {
@@ -113,10 +132,18 @@ void PageBreak(PageBreakKind kind) {
             return;
         }
         ShowPrintingNotice();
+        if (!platform::StartPrintJob(JobTitle())) {
+            FailJob();
+            return;
+        }
     }
     PrintPageHeader();
     Printing.LinesOnPage = 0;
 }
+
+// True for the characters that eject the page. As the range's very last
+// byte such a one is not sent: its page would hold only its page number.
+bool StartsAPage(uint8_t c) { return c == code::FormFeed || c == code::PageMark; }
 
 // Asks the type: H laser, E (the default) dot matrix. False on Esc.
 bool AskPrinterType() {
@@ -151,10 +178,7 @@ bool AskScopeAndPageLength() {
 // question or at a failed write. False when the page is not to be filled.
 bool PrintRange() {
     for (int n = Range.RangeFirst; n <= Range.RangeLast; ++n) {
-        if (EscTyped([] {
-                ShowPageAndBars();
-                ShowPrintingNotice();
-            })) {
+        if (EscTypedWhilePrinting()) {
             ShowStatusBar();
             return false;
         }
@@ -163,8 +187,11 @@ bool PrintRange() {
         const PlainText text = PlainLine(static_cast<uint16_t>(n), true);
         if (Decoder.ScreenImageFlag == ScreenImageForm::None && text.view().starts_with("-C-")) continue;
         for (char c : Window.MarginText) PrintCharacter(static_cast<uint8_t>(c), static_cast<uint16_t>(n));
-        for (char c : text.view()) {
-            PrintCharacter(static_cast<uint8_t>(c), static_cast<uint16_t>(n));
+        const std::string_view characters = text.view();
+        for (size_t i = 0; i < characters.size(); ++i) {
+            const uint8_t c = static_cast<uint8_t>(characters[i]);
+            if (n == Range.RangeLast && i + 1 == characters.size() && StartsAPage(c)) break;
+            PrintCharacter(c, static_cast<uint16_t>(n));
             if (Printing.jobEnded) return false;
         }
         Send(LineEnd);
@@ -182,7 +209,8 @@ bool PrintRange() {
 // that fails, rings the bell and says so.
 void PrintManuscript() {
     Printing.PauseAfterPage = false;
-    Printing.jobEnded = Printing.writeFailed = false;
+    Printing.jobEnded = false;
+    Printing.written = platform::WriteEnd::Written;
     Printing.pending.clear();
     if (!platform::PrinterReady()) {
         ReportPrinterNotReady();
@@ -212,9 +240,9 @@ void PrintManuscript() {
     PrintPageHeader();
     if (PrintRange())
         for (int i = Printing.PageLength - HeaderLines - Printing.LinesOnPage; i > 0; --i) Send(LineEnd);
-    FlushPrinter();  // after Esc or a No, what was made is sent too
+    FlushPrinter();  // after Esc between lines or a No, what was made is sent too
     const bool finished = platform::ClosePrinter();
-    if (Printing.writeFailed || !finished) {
+    if (Printing.written == platform::WriteEnd::Failed || !finished) {
         ReportPrinterNotReady();
         return;
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/output_file.h"
+
 namespace quire {
 
 // The seven command strings of a printer type: bold, italic and underline on
@@ -22,9 +24,9 @@ struct PrintState {
     bool ContinueAnswer = true;   // kept from job to job
     uint16_t PageNumber = 1;
     int LinesOnPage = 0;
-    bool jobEnded = false;  // a No to "Continue with next page", or a failed write
-    bool writeFailed = false;
-    std::string pending;  // bytes made and not yet sent
+    bool jobEnded = false;  // a No to "Continue with next page", Esc, or a failed write
+    platform::WriteEnd written = platform::WriteEnd::Written;  // how the last write to the printer ended
+    std::string pending;                                       // bytes made and not yet sent
 };
 extern PrintState Printing;
 

@@ -1,6 +1,7 @@
 // The To file command: its questions, and the lines of the range written as a
 // text file: two empty lines, then each line behind the margin with highlights
-// as "<" and ">", form feeds as spaces and "~" left out. An earlier file is
+// as "<" and ">", form feeds as spaces and "~" left out, in the plain text of
+// the system (UTF-8 in a UTF-8 locale, LF line ends). An earlier file is
 // replaced only by a complete text: Esc and failed writes leave it as it was.
 #include "output/send_file.h"
 
@@ -24,10 +25,11 @@ SendFileState SendFile;
 namespace {
 
 constexpr size_t FileNameCapacity = 80;
-constexpr std::string_view LineEnd = "\r\n";
+constexpr std::string_view LineEnd = "\n", TwoEmptyLines = "\n\n";
 
-// The line's plain text as the file holds it, behind the margin.
-std::string FileLine(const PlainText& text) {
+// The line's plain text as the file holds it, behind the margin, in code
+// page 437: in a UTF-8 locale each byte becomes the glyph the screen shows.
+std::string FileLine(const PlainText& text, bool utf8) {
     std::string line = Window.MarginText;
     for (char c : text.view()) {
         switch (static_cast<uint8_t>(c)) {
@@ -42,6 +44,7 @@ std::string FileLine(const PlainText& text) {
             default: line += c; break;
         }
     }
+    if (utf8) line = platform::GlyphsInUtf8(line);
     line += LineEnd;
     return line;
 }
@@ -61,6 +64,22 @@ bool MayOverwrite() {
     return key == keys::Enter || key == 'Y';
 }
 
+// True when Esc has been typed; a resize meanwhile draws the page, the bars
+// and the notice again.
+bool EscTypedWhileSending() {
+    return EscTyped([] {
+        ShowPageAndBars();
+        ShowSendingNotice();
+    });
+}
+
+// Esc: the text goes, an earlier file stays, and the page shows again.
+void EndAtEsc(platform::OutputFile& file) {
+    platform::AbandonOutputFile(file);
+    ShowStatusBar();
+    RedrawPage();
+}
+
 // "File write error", the file first finished as a failed write leaves it,
 // so nothing hangs on the reader's key.
 void ReportWriteError(platform::OutputFile& file) {
@@ -72,21 +91,17 @@ void ReportWriteError(platform::OutputFile& file) {
 // Writes the lines of the range after the two empty lines. False when the
 // command has ended on the way: by Esc or by a failed write.
 bool WriteRange(platform::OutputFile& file) {
-    if (!platform::WriteOutput(file, "\r\n\r\n")) {
+    const bool utf8 = platform::LocaleIsUtf8();
+    if (!platform::WriteOutput(file, TwoEmptyLines)) {
         ReportWriteError(file);
         return false;
     }
     for (int n = Range.RangeFirst; n <= Range.RangeLast; ++n) {
         const PlainText text = PlainLine(static_cast<uint16_t>(n), true);
         if (Decoder.ScreenImageFlag == ScreenImageForm::None && text.view().starts_with("-C-")) continue;
-        const bool written = platform::WriteOutput(file, FileLine(text));
-        if (EscTyped([] {
-                ShowPageAndBars();
-                ShowSendingNotice();
-            })) {
-            platform::AbandonOutputFile(file);
-            ShowStatusBar();
-            RedrawPage();
+        const bool written = platform::WriteOutput(file, FileLine(text, utf8));
+        if (file.end == platform::WriteEnd::Stopped || EscTypedWhileSending()) {
+            EndAtEsc(file);
             return false;
         }
         if (!written) {
@@ -113,14 +128,20 @@ void SendToFile() {
     const std::string path = platform::LocaleFromCp437(SendFile.SendFileName);
     if (platform::PathExists(path) && !MayOverwrite()) return;
     platform::OutputFile file;
-    if (!platform::CreateOutputFile(file, path)) {
+    if (!platform::CreateOutputFile(file, path, EscTypedWhileSending)) {
         ShowMessage("Cannot create " + SendFile.SendFileName);
         ShowStatusBar();
         return;
     }
     ShowSendingNotice();
     if (!WriteRange(file)) return;
-    if (!platform::CloseOutputFile(file)) ShowMessage("File write error");
+    if (!platform::CloseOutputFile(file)) {
+        if (file.end == platform::WriteEnd::Stopped) {
+            EndAtEsc(file);
+            return;
+        }
+        ShowMessage("File write error");
+    }
     Decoder.ScreenImageFlag = ScreenImageForm::None;
     ShowStatusBar();
 }

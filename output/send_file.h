@@ -1,6 +1,6 @@
 // The To file command: the range, the file name and the overwrite question,
-// then the chosen lines as plain text with CR LF line ends, highlights as
-// angle brackets and page marks dropped.
+// then the chosen lines as the system's plain text, highlights as angle
+// brackets and page marks dropped.
 #pragma once
 #include <string>
 

@@ -84,4 +84,11 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
     }
 }
 
+// Control bytes too: 01h is the face the screen shows, not a control character.
+std::string GlyphsInUtf8(std::string_view text) {
+    std::string out;
+    for (unsigned char byte : text) AppendUtf8(out, Cp437Glyphs[byte]);
+    return out;
+}
+
 }  // namespace quire::platform

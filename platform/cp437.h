@@ -19,6 +19,9 @@ std::string Utf8FromCp437(std::string_view text);
 // Appends a code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// Every byte of the text as the UTF-8 of its glyph, as the screen shows it.
+std::string GlyphsInUtf8(std::string_view text);
+
 // True when the locale the environment names (LC_ALL, LC_CTYPE, then LANG)
 // has UTF-8 for its character set, so that glyphs can be shown and typed.
 bool LocaleIsUtf8();

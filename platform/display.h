@@ -31,12 +31,6 @@ bool DisplayHasColour();
 // and the cursor (1-based column and row). Only what changed is sent.
 void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible);
 
-// Builds now, while the reader pauses, the frame that would bring the
-// terminal to this grid and cursor, and sends nothing: the next present of
-// exactly this grid and cursor only sends it. Any other present, or the
-// terminal's screen changing otherwise, drops it.
-void PrepareScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible);
-
 // Sounds the terminal's bell.
 void SoundBell();
 

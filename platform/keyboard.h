@@ -17,9 +17,6 @@ KeyEvent WaitForKey();
 // True when a key is already waiting (a wait of zero time).
 bool KeyWaiting();
 
-// Waits at most milliseconds for a key; true when one has come.
-bool KeyComesWithin(int milliseconds);
-
 // True when a key already read waits to be taken: keys that came together,
 // as a paste or a burst does. Costs no system call, so a frame may ask it.
 bool KeyReadAhead();

@@ -1,15 +1,20 @@
 // Output files written whole or not at all: a regular file goes to a temporary
 // beside it and is renamed over it at the normal end, so that a cancel or a
-// failed write never costs the text an earlier file held; devices and FIFOs
-// are written directly. The temporary is recorded, so that a termination
-// signal removes it too. Shared by both backends: it needs no terminal.
+// failed write never costs the text an earlier file held (in place only where
+// no temporary can be made); devices and FIFOs are written directly. The
+// temporary is recorded, so that a termination signal removes it too. Every
+// output's bytes go through one write that waits without blocking. Shared by
+// both backends: it needs no terminal.
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 
@@ -32,10 +37,60 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Closes the descriptor; false when the close reports a failure.
+bool CloseDescriptor(OutputFile& file) {
+    const bool closed = file.fd < 0 || close(file.fd) == 0;
+    file.fd = -1;
+    return closed;
+}
+
+// Links followed at the most, as the kernel follows them.
+constexpr int LinkSteps = 40;
+
+// Where the links at path lead: the first name on the way that is no link,
+// whether or not anything is there yet; empty for a loop of links.
+std::string LinkEnd(std::string path) {
+    for (int step = 0; step < LinkSteps; ++step) {
+        char target[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), target, sizeof target);
+        if (length < 0 || static_cast<size_t>(length) >= sizeof target) return path;
+        const std::string_view to(target, static_cast<size_t>(length));
+        path = to.starts_with('/') ? std::string(to) : DirectoryOf(path) + std::string(to);
+    }
+    return {};
+}
+
+// True when the file is the running program: writing over it would lose the
+// only copy of the manuscript it carries.
+bool IsRunningProgram(const struct stat& status) {
+    struct stat program;
+    return stat("/proc/self/exe", &program) == 0 && program.st_dev == status.st_dev &&
+           program.st_ino == status.st_ino;
+}
+
 // Opens a device or FIFO for writing.
 bool OpenDirect(OutputFile& file) {
     file.fd = OpenWithoutWaiting(file.target.c_str(), O_TRUNC);
     return file.fd >= 0;
+}
+
+// Opens the earlier file itself, emptied, when no temporary can be made
+// beside it: what is written goes straight into it.
+bool OpenInPlace(OutputFile& file) {
+    file.fd = OpenWithoutWaiting(file.target.c_str(), O_TRUNC | O_NOFOLLOW);
+    struct stat status;
+    if (file.fd >= 0 && fstat(file.fd, &status) == 0 && S_ISREG(status.st_mode)) return true;
+    CloseDescriptor(file);
+    return false;
+}
+
+// Gives the temporary the earlier file's group and owner. The group on its
+// own first: a member of the file's group may keep it where only root may
+// give the file back to its owner, and a shared file must not shut its group
+// out. A refusal leaves what the writer may give.
+void KeepOwnership(const OutputFile& file, const struct stat& earlier) {
+    [[maybe_unused]] const int grouped = fchown(file.fd, static_cast<uid_t>(-1), earlier.st_gid);
+    [[maybe_unused]] const int owned = fchown(file.fd, earlier.st_uid, static_cast<gid_t>(-1));
 }
 
 // Makes the temporary beside the target, recorded for the signal handlers; it
@@ -52,18 +107,13 @@ bool OpenTemporary(OutputFile& file) {
     return true;
 }
 
-// Writes out what the buffer holds; false (and failed) when that fails.
+// Writes out what the buffer holds; false (with the end recorded) when that
+// fails or is stopped.
 bool FlushBuffer(OutputFile& file) {
-    if (!file.failed && !file.buffer.empty() && !WriteAll(file.fd, file.buffer)) file.failed = true;
+    if (file.end == WriteEnd::Written && !file.buffer.empty())
+        file.end = WriteUnlessStopped(file.fd, file.buffer, file.stopWanted);
     file.buffer.clear();
-    return !file.failed;
-}
-
-// Closes the descriptor; false when the close reports a failure.
-bool CloseDescriptor(OutputFile& file) {
-    const bool closed = file.fd < 0 || close(file.fd) == 0;
-    file.fd = -1;
-    return closed;
+    return file.end == WriteEnd::Written;
 }
 
 // Removes the temporary, if there is one.
@@ -83,6 +133,16 @@ bool RenameTemporary(OutputFile& file) {
     return true;
 }
 
+// A write stopped at EAGAIN waits here, on the output and on the keyboard
+// (standard input, the terminal the viewer runs in), and looks up now and then
+// in any case: a resize comes by signal, and the test backend's keys by no
+// descriptor at all.
+void WaitForOutputOrKey(int fd) {
+    constexpr int LookAgainMs = 200;
+    pollfd both[] = {{fd, POLLOUT, 0}, {STDIN_FILENO, POLLIN, 0}};
+    poll(both, 2, LookAgainMs);
+}
+
 }  // namespace
 
 // lstat, so that a link that leads nowhere counts too.
@@ -91,56 +151,55 @@ bool PathExists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
-// A regular file (or none yet) through a temporary; anything else that can be
-// written, directly. A directory, or an existing file the reader may not
+// A regular file (or none yet) through a temporary, or in place where none can
+// be made beside it; anything else that can be written, directly. A
+// directory, the running program, or an existing file the reader may not
 // write, cannot be created.
-bool CreateOutputFile(OutputFile& file, const std::string& path) {
+bool CreateOutputFile(OutputFile& file, const std::string& path, StopTest stopWanted) {
     file = {};
-    file.target = path;
+    file.stopWanted = stopWanted;
     if (path.empty()) return false;
+    file.target = LinkEnd(path);
+    if (file.target.empty()) return false;
     struct stat status;
-    if (stat(path.c_str(), &status) != 0) {
+    if (stat(file.target.c_str(), &status) != 0) {
         if (errno != ENOENT) return false;
         file.mode = NewFileMode();
         return OpenTemporary(file);
     }
-    if (S_ISDIR(status.st_mode)) return false;
+    if (S_ISDIR(status.st_mode) || IsRunningProgram(status)) return false;
     if (!S_ISREG(status.st_mode)) return OpenDirect(file);
-    if (access(path.c_str(), W_OK) != 0) return false;
-    char* target = realpath(path.c_str(), nullptr);  // a link keeps leading to the file
-    if (target == nullptr) return false;
-    file.target = target;
-    std::free(target);
+    if (access(file.target.c_str(), W_OK) != 0) return false;
     file.replacing = true;
     file.mode = status.st_mode & 07777;
-    if (!OpenTemporary(file)) return false;
-    // The group on its own first: a member of the file's group may keep it
-    // where only root may give the file back to its owner, and a shared file
-    // must not shut its group out. A refusal leaves what the writer may give.
-    [[maybe_unused]] const int grouped = fchown(file.fd, static_cast<uid_t>(-1), status.st_gid);
-    [[maybe_unused]] const int owned = fchown(file.fd, status.st_uid, static_cast<gid_t>(-1));
+    if (!OpenTemporary(file)) return OpenInPlace(file);
+    KeepOwnership(file, status);
     return true;
 }
 
 // Collects bytes and writes each full buffer out.
 bool WriteOutput(OutputFile& file, std::string_view bytes) {
-    while (!file.failed && !bytes.empty()) {
+    while (file.end == WriteEnd::Written && !bytes.empty()) {
         const size_t room = OutputBufferSize - file.buffer.size();
         file.buffer.append(bytes.substr(0, room));
         bytes.remove_prefix(std::min(room, bytes.size()));
         if (file.buffer.size() == OutputBufferSize) FlushBuffer(file);
     }
-    return !file.failed;
+    return file.end == WriteEnd::Written;
 }
 
 // The last buffer, fsync and close all count: a failure of any is a failed
 // write, so a short text on a full disk is never reported as saved.
 bool CloseOutputFile(OutputFile& file) {
     bool written = FlushBuffer(file);
+    if (file.end == WriteEnd::Stopped) {
+        AbandonOutputFile(file);
+        return false;
+    }
     if (written && !file.temporary.empty() && fsync(file.fd) != 0) written = false;
     if (!CloseDescriptor(file)) written = false;
     if (!written) {
-        file.failed = true;
+        file.end = WriteEnd::Failed;
         FinishAfterFailure(file);
         return false;
     }
@@ -164,39 +223,40 @@ void AbandonOutputFile(OutputFile& file) {
     RemoveTemporary(file);
 }
 
-// Non-blocking only for the open itself.
+// Non-blocking for good: the writes wait in WriteUnlessStopped.
 int OpenWithoutWaiting(const char* path, int flags) {
-    const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | flags);
-    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | flags);
 }
 
-// SIGPIPE is held back while writing, and one it raised is taken away, so a
-// FIFO or device whose reader is gone gives EPIPE like any failed write.
-bool WriteAll(int fd, std::string_view bytes) {
-    sigset_t brokenPipe, previous;
-    sigemptyset(&brokenPipe);
-    sigaddset(&brokenPipe, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &brokenPipe, &previous);
-    bool written = true;
+// SIGPIPE and SIGXFSZ are ignored while writing (and what they would have
+// done is given back after), so a reader that went away gives EPIPE, and a
+// file over the size limit EFBIG, like any failed write.
+WriteEnd WriteUnlessStopped(int fd, std::string_view bytes, StopTest stopWanted) {
+    struct sigaction ignore, brokenPipe, tooLarge;
+    sigemptyset(&ignore.sa_mask);
+    ignore.sa_flags = 0;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &brokenPipe);
+    sigaction(SIGXFSZ, &ignore, &tooLarge);
+    WriteEnd end = WriteEnd::Written;
     while (!bytes.empty()) {
         const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n < 0 && errno == EPIPE && !alreadyPending) {
-                const timespec noWait{0, 0};
-                sigtimedwait(&brokenPipe, nullptr, &noWait);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (stopWanted()) {
+                end = WriteEnd::Stopped;
+                break;
             }
-            written = false;
+            WaitForOutputOrKey(fd);
+        } else if (n == 0 || errno != EINTR) {
+            end = WriteEnd::Failed;
             break;
         }
-        bytes.remove_prefix(static_cast<size_t>(n));
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return written;
+    sigaction(SIGPIPE, &brokenPipe, nullptr);
+    sigaction(SIGXFSZ, &tooLarge, nullptr);
+    return end;
 }
 
 }  // namespace quire::platform

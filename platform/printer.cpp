@@ -1,187 +1,244 @@
 // The printer channel: a device or file named by PRINTER, or a raw CUPS job
-// through libcups, loaded with dlopen the first time a Print command needs it
-// so that start-up never pays for it and a system without libcups still
-// prints to a path. Shared by both backends: it needs no terminal.
+// through lp(1) fed by a pipe, with lpstat(1) telling which destination it is
+// and whether it is ready. Both are the reader's own CUPS client programs,
+// found along PATH and started in the C locale, so that their answers read
+// the same on every system and the viewer needs no CUPS library; the server
+// is the one CUPS_SERVER or the client configuration names, as for every CUPS
+// client. Shared by both backends: it needs no terminal.
 #include "platform/printer.h"
 
-#include <cups/cups.h>
-#include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/output_file.h"
+#include "platform/process.h"
+#include "platform/program_start.h"
+
+extern char** environ;
 
 namespace quire::platform {
 
 namespace {
 
-// The libcups entry points the printer uses, found by name in libcups.so.2.
-struct CupsLibrary {
-    void* handle = nullptr;
-    decltype(&::cupsServer) cupsServer = nullptr;
-    decltype(&::ippPort) ippPort = nullptr;
-    decltype(&::cupsEncryption) cupsEncryption = nullptr;
-    decltype(&::httpConnect2) httpConnect2 = nullptr;
-    decltype(&::httpSetTimeout) httpSetTimeout = nullptr;
-    decltype(&::httpClose) httpClose = nullptr;
-    decltype(&::cupsGetNamedDest) cupsGetNamedDest = nullptr;
-    decltype(&::cupsGetOption) cupsGetOption = nullptr;
-    decltype(&::cupsFreeDests) cupsFreeDests = nullptr;
-    decltype(&::cupsCopyDestInfo) cupsCopyDestInfo = nullptr;
-    decltype(&::cupsFreeDestInfo) cupsFreeDestInfo = nullptr;
-    decltype(&::cupsCreateDestJob) cupsCreateDestJob = nullptr;
-    decltype(&::cupsStartDestDocument) cupsStartDestDocument = nullptr;
-    decltype(&::cupsWriteRequestData) cupsWriteRequestData = nullptr;
-    decltype(&::cupsFinishDestDocument) cupsFinishDestDocument = nullptr;
-};
-CupsLibrary Cups;
-
 using Clock = std::chrono::steady_clock;
+
+// lpstat is given up after this, so that a server that does not answer is not
+// ready within 2 s. lp may take longer to finish a job: a busy server still
+// takes it.
+constexpr auto ReadyWithin = std::chrono::milliseconds(1800);
+constexpr auto JobEndWithin = std::chrono::seconds(10);
+constexpr int ChildLookMs = 10;            // between two looks whether a client has ended
+constexpr size_t AnswerLimit = 64 * 1024;  // of lpstat's answer, more than two lines need
 
 // The printer found by PrinterReady and the job on it.
 struct PrinterChannel {
-    int fd = -1;  // a PRINTER path
-    http_t* http = nullptr;
-    cups_dest_t* dest = nullptr;
-    cups_dinfo_t* info = nullptr;
-    int job = 0;
-    bool documentOpen = false;
-    Clock::time_point answerBy;  // waits on the server give up then
+    int fd = -1;              // a PRINTER path, or the pipe into lp
+    std::string destination;  // the CUPS destination; empty for a path
+    std::string lp;           // where lp was found
+    pid_t job = 0;            // the lp of the job while it runs
 };
 PrinterChannel Printer;
 
-// The test of a CUPS printer, its connection and every request, is given up
-// after this, so that a server that does not answer is not ready within 2 s.
-// Each step of a job may take longer: a busy server still takes the job.
-constexpr auto ReadyWithin = std::chrono::milliseconds(1800);
-constexpr auto JobStepWithin = std::chrono::seconds(10);
-constexpr double WaitSlice = 0.2;  // seconds between two looks at the time left
-
-// CUPS printer-state value of a stopped queue.
-constexpr int PrinterStopped = 5;
-
-// Finds one entry point; false when the library lacks it.
-template <typename Function>
-bool Find(Function& entry, const char* name) {
-    entry = reinterpret_cast<Function>(dlsym(Cups.handle, name));
-    return entry != nullptr;
+// The viewer's environment in the C locale.
+std::vector<std::string> ClientEnvironment() {
+    std::vector<std::string> variables{"LC_ALL=C"};
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (!std::string_view(*variable).starts_with("LC_ALL=")) variables.emplace_back(*variable);
+    return variables;
 }
 
-// Loads libcups once; false when the system has no usable libcups.
-bool LoadCups() {
-    if (Cups.handle != nullptr) return true;
-    Cups.handle = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (Cups.handle == nullptr) return false;
-    const bool found =
-        Find(Cups.cupsServer, "cupsServer") && Find(Cups.ippPort, "ippPort") &&
-        Find(Cups.cupsEncryption, "cupsEncryption") && Find(Cups.httpConnect2, "httpConnect2") &&
-        Find(Cups.httpSetTimeout, "httpSetTimeout") && Find(Cups.httpClose, "httpClose") &&
-        Find(Cups.cupsGetNamedDest, "cupsGetNamedDest") && Find(Cups.cupsGetOption, "cupsGetOption") &&
-        Find(Cups.cupsFreeDests, "cupsFreeDests") && Find(Cups.cupsCopyDestInfo, "cupsCopyDestInfo") &&
-        Find(Cups.cupsFreeDestInfo, "cupsFreeDestInfo") &&
-        Find(Cups.cupsCreateDestJob, "cupsCreateDestJob") &&
-        Find(Cups.cupsStartDestDocument, "cupsStartDestDocument") &&
-        Find(Cups.cupsWriteRequestData, "cupsWriteRequestData") &&
-        Find(Cups.cupsFinishDestDocument, "cupsFinishDestDocument");
-    if (!found) {
-        dlclose(Cups.handle);
-        Cups = {};
+// The strings as exec takes them: pointers ended by a null pointer.
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& text : strings) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Starts a client with pipeEnd as its standard input or output (stream) and
+// /dev/null as its other standard streams, every signal at its default and
+// none blocked. Its process id, or 0 when it could not be started.
+pid_t StartClient(const std::string& path, std::vector<std::string> arguments, int stream, int pipeEnd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int other : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (other != stream)
+            posix_spawn_file_actions_addopen(&actions, other, "/dev/null",
+                                             other == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnd, stream);
+    posix_spawnattr_t attributes;
+    InitChildAttributes(attributes);
+    std::vector<std::string> environment = ClientEnvironment();
+    pid_t child = 0;
+    const int error = posix_spawn(&child, path.c_str(), &actions, &attributes, Pointers(arguments).data(),
+                                  Pointers(environment).data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? child : 0;
+}
+
+// Waits for the client to end, at most until the deadline, then ends it.
+// True when it ended of itself with exit status 0.
+bool ClientSucceeded(pid_t child, Clock::time_point deadline) {
+    int status = 0;
+    for (;;) {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ended < 0 && errno != EINTR) return false;
+        if (Clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return false;
+        }
+        poll(nullptr, 0, ChildLookMs);
     }
-    return found;
 }
 
-// Keeps waiting on the server until the time given to the step is up.
-int StillWaiting(http_t*, void*) { return Clock::now() < Printer.answerBy ? 1 : 0; }
+// Milliseconds left until the deadline, 0 when it has passed.
+int MillisecondsUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return std::max(0, static_cast<int>(left.count()));
+}
 
-// Gives the next step on the server the time it may take.
-void AllowServer(Clock::duration time) { Printer.answerBy = Clock::now() + time; }
+// What the pipe gives until its end or the deadline, at most AnswerLimit bytes.
+std::string ReadUntil(int fd, Clock::time_point deadline) {
+    std::string answer;
+    pollfd ready{fd, POLLIN, 0};
+    while (answer.size() < AnswerLimit && poll(&ready, 1, MillisecondsUntil(deadline)) > 0) {
+        char bytes[4096];
+        const ssize_t count = read(fd, bytes, sizeof bytes);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        answer.append(bytes, static_cast<size_t>(count));
+    }
+    return answer;
+}
 
-// Milliseconds left of the time the step may take, at least 1.
-int MillisecondsLeft() {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Printer.answerBy - Clock::now());
-    return std::max(1, static_cast<int>(left.count()));
+// lpstat's answer to the arguments; nothing when it could not be started,
+// failed, or did not end by the deadline.
+std::optional<std::string> AskLpstat(const std::string& lpstat, std::vector<std::string> arguments,
+                                     Clock::time_point deadline) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    const pid_t child = StartClient(lpstat, std::move(arguments), STDOUT_FILENO, ends[1]);
+    close(ends[1]);
+    const std::string answer = child != 0 ? ReadUntil(ends[0], deadline) : std::string();
+    close(ends[0]);
+    if (child == 0 || !ClientSucceeded(child, deadline)) return std::nullopt;
+    return answer;
+}
+
+// The rest of the first line of the answer that begins with start, or
+// nothing when no line does.
+std::optional<std::string_view> LineAfter(std::string_view answer, std::string_view start) {
+    while (!answer.empty()) {
+        const size_t end = answer.find('\n');
+        const std::string_view line = answer.substr(0, end);
+        if (line.starts_with(start)) return line.substr(start.size());
+        answer = end == std::string_view::npos ? std::string_view{} : answer.substr(end + 1);
+    }
+    return std::nullopt;
 }
 
 // A device or file: ready when it opens for writing. It is not created, and
-// the open does not wait (a FIFO nobody reads is not ready); the writes do.
+// the open does not wait (a FIFO nobody reads is not ready).
 bool OpenPrinterPath(const char* path) {
     Printer.fd = OpenWithoutWaiting(path, O_APPEND);
     return Printer.fd >= 0;
 }
 
-// The destination lp(1) would use (LPDEST, PRINTER, lpoptions, the server's
-// default): ready when it exists, is not stopped and accepts jobs.
-bool FindCupsDestination() {
-    if (!LoadCups()) return false;
-    AllowServer(ReadyWithin);
-    Printer.http = Cups.httpConnect2(Cups.cupsServer(), Cups.ippPort(), nullptr, AF_UNSPEC,
-                                     Cups.cupsEncryption(), 1, MillisecondsLeft(), nullptr);
-    if (Printer.http == nullptr) return false;
-    Cups.httpSetTimeout(Printer.http, WaitSlice, StillWaiting, nullptr);
-    Printer.dest = Cups.cupsGetNamedDest(Printer.http, nullptr, nullptr);
-    if (Printer.dest == nullptr) return false;
-    const char* state = Cups.cupsGetOption("printer-state", Printer.dest->num_options, Printer.dest->options);
-    const char* accepting =
-        Cups.cupsGetOption("printer-is-accepting-jobs", Printer.dest->num_options, Printer.dest->options);
-    return (state == nullptr || std::atoi(state) != PrinterStopped) && accepting != nullptr &&
-           std::strcmp(accepting, "true") == 0;
+// The destination named, or else the one lp(1) would use (LPDEST, lpoptions,
+// the server's default): ready when lp is there and lpstat says that the
+// destination is enabled and accepting requests. The names go to the clients
+// joined to their options, so that no name can be read as an option.
+bool FindCupsDestination(std::string destination) {
+    const FoundProgram lpstat = FindProgram("lpstat"), lp = FindProgram("lp");
+    if (lpstat.path.empty() || lp.path.empty()) return false;
+    const Clock::time_point deadline = Clock::now() + ReadyWithin;
+    if (destination.empty()) {
+        const std::optional<std::string> answer = AskLpstat(lpstat.path, {"lpstat", "-d"}, deadline);
+        if (!answer) return false;
+        destination = LineAfter(*answer, "system default destination: ").value_or("");
+        if (destination.empty()) return false;
+    }
+    const std::string queue = destination.substr(0, destination.find('/'));  // without an instance
+    const std::optional<std::string> state =
+        AskLpstat(lpstat.path, {"lpstat", "-p" + queue, "-a" + queue}, deadline);
+    if (!state) return false;
+    const std::optional<std::string_view> printer = LineAfter(*state, "printer " + queue + " ");
+    if (!printer || printer->find("enabled since") == std::string_view::npos ||
+        !LineAfter(*state, queue + " accepting requests"))
+        return false;
+    Printer.destination = destination;
+    Printer.lp = lp.path;
+    return true;
 }
 
 }  // namespace
 
-// A PRINTER value beginning with "/" is a path; anything else is left to
-// libcups, which reads LPDEST and PRINTER as lp(1) does.
+// A PRINTER value beginning with "/" is a path; any other names the CUPS
+// destination, and without one lpstat tells the default.
 bool PrinterReady() {
     ClosePrinter();
     const char* named = std::getenv("PRINTER");
-    const bool ready = named != nullptr && named[0] == '/' ? OpenPrinterPath(named) : FindCupsDestination();
+    const bool ready = named != nullptr && named[0] == '/' ? OpenPrinterPath(named)
+                                                           : FindCupsDestination(named ? named : "");
     if (!ready) ClosePrinter();
     return ready;
 }
 
-// A path needs no job; CUPS gets one raw document for the whole job.
+// A path needs no job; CUPS gets one raw job from lp, its input the pipe,
+// which is written without blocking.
 bool StartPrintJob(std::string_view title) {
-    if (Printer.fd >= 0) return true;
-    if (Printer.dest == nullptr) return false;
-    AllowServer(JobStepWithin);
-    Printer.info = Cups.cupsCopyDestInfo(Printer.http, Printer.dest);
-    if (Printer.info == nullptr) return false;
-    const std::string name(title);
-    if (Cups.cupsCreateDestJob(Printer.http, Printer.dest, Printer.info, &Printer.job, name.c_str(), 0,
-                               nullptr) != IPP_STATUS_OK)
+    if (Printer.destination.empty()) return Printer.fd >= 0;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    Printer.job =
+        StartClient(Printer.lp, {"lp", "-o", "raw", "-d" + Printer.destination, "-t" + std::string(title)},
+                    STDIN_FILENO, ends[0]);
+    close(ends[0]);
+    if (Printer.job == 0) {
+        close(ends[1]);
         return false;
-    Printer.documentOpen =
-        Cups.cupsStartDestDocument(Printer.http, Printer.dest, Printer.info, Printer.job, name.c_str(),
-                                   CUPS_FORMAT_RAW, 0, nullptr, 1) == HTTP_STATUS_CONTINUE;
-    return Printer.documentOpen;
+    }
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    Printer.fd = ends[1];
+    return true;
 }
 
-// Straight to the path, or into the open document.
-bool WritePrinter(std::string_view bytes) {
-    if (Printer.fd >= 0) return WriteAll(Printer.fd, bytes);
-    AllowServer(JobStepWithin);
-    return Printer.documentOpen &&
-           Cups.cupsWriteRequestData(Printer.http, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE;
+// Straight to the path, or into lp.
+WriteEnd WritePrinter(std::string_view bytes, StopTest stopWanted) {
+    if (Printer.fd < 0) return WriteEnd::Failed;
+    return WriteUnlessStopped(Printer.fd, bytes, stopWanted);
 }
 
-// Ends the document (the job then prints what it holds), closes the path or
-// the connection, and forgets the printer.
+// The end of lp's input ends the document; lp then ends when the server has
+// the whole job.
+bool EndPrintJob() {
+    if (Printer.job == 0) return true;
+    close(Printer.fd);
+    Printer.fd = -1;
+    const bool printed = ClientSucceeded(Printer.job, Clock::now() + JobEndWithin);
+    Printer.job = 0;
+    return printed;
+}
+
+// The job ended, the path closed, and the printer forgotten.
 bool ClosePrinter() {
-    bool finished = true;
-    if (Printer.fd >= 0) finished = close(Printer.fd) == 0;
-    AllowServer(JobStepWithin);
-    if (Printer.documentOpen)
-        finished = Cups.cupsFinishDestDocument(Printer.http, Printer.dest, Printer.info) <=
-                   IPP_STATUS_OK_EVENTS_COMPLETE;
-    if (Printer.info != nullptr) Cups.cupsFreeDestInfo(Printer.info);
-    if (Printer.dest != nullptr) Cups.cupsFreeDests(1, Printer.dest);
-    if (Printer.http != nullptr) Cups.httpClose(Printer.http);
+    bool finished = EndPrintJob();
+    if (Printer.fd >= 0 && close(Printer.fd) != 0) finished = false;
     Printer = {};
     return finished;
 }

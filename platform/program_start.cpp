@@ -1,6 +1,8 @@
 // Other programs, for both backends: a name looked up along PATH as execvp
 // would but never in the current directory unless PATH names it, and the child
 // started with posix_spawn and waited for, as system(3) does without a shell.
+#include "platform/program_start.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -93,6 +95,17 @@ FoundProgram FindProgram(const std::string& name) {
     return {{}, error};
 }
 
+// The child's signals as a freshly started program has them.
+void InitChildAttributes(posix_spawnattr_t& attributes) {
+    posix_spawnattr_init(&attributes);
+    sigset_t every, none;
+    sigfillset(&every);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &every);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
 // The child stays in the viewer's process group, the terminal's foreground
 // one, so Ctrl-C reaches it; the viewer ignores that signal until it has ended.
 int RunProgram(const std::string& path, const std::vector<std::string>& arguments) {
@@ -101,13 +114,7 @@ int RunProgram(const std::string& path, const std::vector<std::string>& argument
     argv.push_back(nullptr);
 
     posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t every, none;
-    sigfillset(&every);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &every);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    InitChildAttributes(attributes);
 
     const struct sigaction savedInterrupt = SetDisposition(SIGINT, SIG_IGN);
     const struct sigaction savedQuit = SetDisposition(SIGQUIT, SIG_IGN);

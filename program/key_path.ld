@@ -15,7 +15,6 @@ SECTIONS
     *libquire_terminal.a:key_decode.cpp.o(.text._Z*)
     *libquire_core.a:keyboard.cpp.o(.text._Z*)
     *libquire_core.a:startup.cpp.o(.text._Z*)
-    *libquire_core.a:foresight.cpp.o(.text._Z*)
     *libquire_core.a:window.cpp.o(.text._Z*)
     *libquire_core.a:areas.cpp.o(.text._Z*)
     *libquire_core.a:decode.cpp.o(.text._Z*)

@@ -17,10 +17,8 @@
 #include "output/print.h"
 #include "output/send_file.h"
 #include "platform/display.h"
-#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
-#include "program/foresight.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/saved_windows.h"
@@ -36,12 +34,7 @@ ViewerState Viewer;
 
 namespace {
 
-constexpr size_t HelpPathCapacity = 80;
 constexpr size_t MarginCapacity = 80;  // MarginText holds at most a row's width
-// A key that has not come within this long after its frame went out leaves
-// time to foresee the next: sooner, the work would hold up the frame's way
-// through the terminal, and a held key repeats thirty times a second at most.
-constexpr int ForesightPauseMs = 1;
 
 // Ctrl-Left, Ctrl-Right and Ctrl-PgDn as the loop sees them: their scan codes
 // lie where a..z do and are up-cased with the letters.
@@ -52,15 +45,8 @@ constexpr uint8_t CtrlPgDnUpCased = UpperCaseKey(keys::CtrlPgDn);    // 56h
 // The run-time's stop when the heap is exhausted.
 void OutOfMemory() { platform::EndProgram(platform::OutOfMemoryExit); }
 
-// The help file's path: HELP.DOC, or help.doc, in the first of its places
-// that holds one whose path fits the 80 characters HelpFilePath may hold.
-std::string FindHelpFile() {
-    return platform::FindRegularFile(platform::HelpFilePlaces(), {"HELP.DOC", "help.doc"}, HelpPathCapacity);
-}
-
-// What --help shows on standard output.
+// What --help shows on standard output, after "Usage: NAME [SCHEME]".
 constexpr std::string_view Usage[] = {
-    "Usage: quire [SCHEME]",
     "Shows the manuscript bound into this program full-screen on the terminal.",
     "",
     "  SCHEME         a colour scheme from 0 to 18 instead of the author's",
@@ -72,12 +58,23 @@ constexpr std::string_view Usage[] = {
     "line names, Alt-C the next colours, H or F1 the help, Q to end.",
 };
 
+// The base name the program was called by, its control characters shown as
+// "?"; "quire" when it was called by none.
+std::string ProgramName(const char* calledAs) {
+    std::string name = calledAs == nullptr || *calledAs == '\0' ? "quire" : calledAs;
+    name.erase(0, name.find_last_of('/') + 1);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return name.empty() ? "quire" : name;
+}
+
 // Answers --help and --version (and -h, -V) given alone, which need no
 // terminal. True when it did; any other parameter is a colour scheme's.
-bool AnsweredAsOption(const std::vector<std::string>& parameters) {
+bool AnsweredAsOption(const std::vector<std::string>& parameters, const char* calledAs) {
     if (parameters.size() != 1) return false;
     const std::string& option = parameters.front();
     if (option == "--help" || option == "-h") {
+        platform::WriteConsoleLine("Usage: " + ProgramName(calledAs) + " [SCHEME]");
         for (std::string_view line : Usage) platform::WriteConsoleLine(line);
         return true;
     }
@@ -151,42 +148,6 @@ void DispatchPlainKey(uint8_t code) {
     }
 }
 
-// Runs the command of a key, up-cased, and shows the position after it.
-void RunCommand(bool extended, uint8_t code) {
-    if (extended) {
-        DispatchExtendedKey(code);
-    } else {
-        DispatchPlainKey(code);
-    }
-    ShowPosition();
-}
-
-// The commands that only move the window by lines, pages or columns: the
-// keys a reader holds down.
-bool MovesWindowOnly(bool extended, uint8_t code) {
-    if (!extended) return code == ' ';
-    switch (code) {
-        case keys::Up:
-        case keys::Down:
-        case keys::Left:
-        case keys::Right:
-        case keys::PgUp:
-        case keys::PgDn: return true;
-        default: return false;
-    }
-}
-
-// At each key wait of the command loop, the screen shown: when the last
-// command only moved the window and no key comes in the pause after its
-// frame, the same command is foreseen.
-void ForeseeWhilePaused(bool extended, uint8_t code) {
-    DropForesight();
-    if (!MovesWindowOnly(extended, code) || platform::KeyReadAhead() ||
-        platform::KeyComesWithin(ForesightPauseMs))
-        return;
-    Foresee(extended, code, [=] { RunCommand(extended, code); });
-}
-
 }  // namespace
 
 // Program entry: the layers in their order, then start-up, the command loop
@@ -194,7 +155,7 @@ void ForeseeWhilePaused(bool extended, uint8_t code) {
 int RunViewer(int argc, char** argv) {
     Display.Parameters.assign(argv + std::min(argc, 1), argv + argc);  // argc is 0 when run without a name
     std::set_new_handler(OutOfMemory);
-    if (AnsweredAsOption(Display.Parameters)) return 0;
+    if (AnsweredAsOption(Display.Parameters, argc > 0 ? argv[0] : nullptr)) return 0;
     std::string error;
     if (!platform::OpenDisplay(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -230,8 +191,10 @@ void StartUp() {
         Colours.FoundColour = MakeAttribute(0, 7);
         Colours.MessageColour = MakeAttribute(15, 0);
     }
-    HelpFile.HelpFilePath = FindHelpFile();
-    HelpFile.HelpFileFound = !HelpFile.HelpFilePath.empty();
+    // There is always a help to show: the file, looked for when H asks for
+    // it, or the copy the viewer carries.
+    HelpFile = {};
+    HelpFile.HelpFileFound = true;
     FillRect(1, 1, ScreenColumns, Video.ScreenRows, 7, 0, ' ');
     HideCursor();
     Window.TopLine = 1;
@@ -246,14 +209,11 @@ void StartUp() {
     }
 }
 
-// Reads and dispatches keys until the plain Q, showing the position after
-// each; a key foreseen takes the state its command left instead.
+// Reads and dispatches keys until the plain Q, showing the position after each.
 void CommandLoop() {
     bool quit = false;
-    bool extended = false;  // the key's, kept: its command may read keys of its own
-    const auto foresee = [&extended] { ForeseeWhilePaused(extended, Viewer.CommandKey); };
     while (!quit) {
-        Viewer.CommandKey = UpperCaseKey(ReadKeyRedrawing(ShowPageAndBars, foresee));
+        Viewer.CommandKey = UpperCaseKey(ReadKeyRedrawing(ShowPageAndBars));
         if (Keyboard.ExtendedKey && Viewer.CommandKey == keys::F10) {
             Viewer.CommandKey = 'M';
             Keyboard.ExtendedKey = false;
@@ -261,8 +221,13 @@ void CommandLoop() {
             Search.RepeatOnEnter = !Keyboard.ExtendedKey && Viewer.CommandKey == keys::Enter;
             if (Search.RepeatOnEnter) Viewer.CommandKey = 'R';
         }
-        extended = Keyboard.ExtendedKey;
-        if (!TakeForesight(extended, Viewer.CommandKey)) RunCommand(extended, Viewer.CommandKey);
+        const bool extended = Keyboard.ExtendedKey;  // the command may read keys of its own
+        if (extended) {
+            DispatchExtendedKey(Viewer.CommandKey);
+        } else {
+            DispatchPlainKey(Viewer.CommandKey);
+        }
+        ShowPosition();
         quit = !extended && Viewer.CommandKey == 'Q';
     }
 }

@@ -138,11 +138,9 @@ void InitKeyboard() { Keyboard.MonochromeDisplay = GetVideoMode() == 7; }
 // comes as keys::Resize, the grid already at the display's new height. While
 // keys read together wait, the screen is shown only once they are done: a
 // paste of keys costs no frame for each. Asking the terminal itself whether
-// more keys came would cost every frame a system call. whilePaused, when
-// given, runs before the wait, whether the screen was shown or not.
-uint8_t ReadCommandKey(const std::function<void()>& whilePaused) {
+// more keys came would cost every frame a system call.
+uint8_t ReadCommandKey() {
     if (!platform::KeyReadAhead()) PresentScreen();
-    if (whilePaused) whilePaused();
     const platform::KeyEvent key = platform::WaitForKey();
     Keyboard.ExtendedKey = key.extended;
     if (IsResize(key.code)) ResizeGrid(platform::DisplayRows());
@@ -155,9 +153,9 @@ bool IsResize(uint8_t code) { return Keyboard.ExtendedKey && code == keys::Resiz
 
 // Reads keys until one is not a resize, drawing the caller's screen afresh
 // after each resize.
-uint8_t ReadKeyRedrawing(const std::function<void()>& draw, const std::function<void()>& whilePaused) {
-    uint8_t code = ReadCommandKey(whilePaused);
-    for (; IsResize(code); code = ReadCommandKey(whilePaused)) draw();
+uint8_t ReadKeyRedrawing(const std::function<void()>& draw) {
+    uint8_t code = ReadCommandKey();
+    for (; IsResize(code); code = ReadCommandKey()) draw();
     return code;
 }
 

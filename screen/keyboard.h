@@ -18,12 +18,11 @@ struct KeyboardState {
 extern KeyboardState Keyboard;
 
 void InitKeyboard();
-uint8_t ReadCommandKey(const std::function<void()>& whilePaused = {});
+uint8_t ReadCommandKey();
 bool IsResize(uint8_t code);
 // Reads the next key that is not a resize; each resize met on the way first
 // runs draw, which shows the caller's whole screen again at the new size.
-// whilePaused runs at each key wait, once the screen is shown.
-uint8_t ReadKeyRedrawing(const std::function<void()>& draw, const std::function<void()>& whilePaused = {});
+uint8_t ReadKeyRedrawing(const std::function<void()>& draw);
 // True when a key is waiting and it is Esc; a resize runs redraw (the
 // caller's screen at the new size), another waiting key is read and dropped.
 bool EscTyped(const std::function<void()>& redraw);

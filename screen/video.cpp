@@ -201,25 +201,13 @@ bool HasEgaOrVga() { return true; }
 // The grid is memory of our own and a terminal shows no snow: nothing to choose.
 void InitVideo() {}
 
-namespace {
-
-// Hands the grid and the cursor to the terminal through hand (a present, or
-// one made ready); a cursor placed off the screen (one cell behind a full
-// field in column 80) is shown on its edge.
-void HandOverScreen(void (*hand)(const platform::Cell*, int, int, int, bool)) {
+// Hands the grid and the cursor to the terminal; a cursor placed off the
+// screen (one cell behind a full field in column 80) is shown on its edge.
+void PresentScreen() {
     const int rows = std::clamp(Video.ScreenRows, 1, MaxScreenRows);
     const CursorState cursor = GetCursor();
-    hand(Video.grid.data(), rows, std::clamp(cursor.column, 1, ScreenColumns),
-         std::clamp(cursor.row, 1, rows), CursorIsVisible());
+    platform::PresentScreen(Video.grid.data(), rows, std::clamp(cursor.column, 1, ScreenColumns),
+                            std::clamp(cursor.row, 1, rows), CursorIsVisible());
 }
-
-}  // namespace
-
-// Shows the grid and the cursor on the terminal.
-void PresentScreen() { HandOverScreen(platform::PresentScreen); }
-
-// Has the grid and the cursor made ready as the next frame: what the next
-// PresentScreen sends at once when the grid is then the same.
-void PrepareScreen() { HandOverScreen(platform::PrepareScreen); }
 
 }  // namespace quire

@@ -59,7 +59,5 @@ void InitVideo();
 
 // Hands the grid and the cursor to the terminal (before every wait).
 void PresentScreen();
-// Makes the grid and the cursor ready as the next frame, sending nothing.
-void PrepareScreen();
 
 }  // namespace quire

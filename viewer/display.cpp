@@ -5,6 +5,7 @@
 #include "viewer/display.h"
 
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -63,14 +64,17 @@ int HexDigit(char c) {
     return -1;
 }
 
-// Ends the program on a colour parameter it cannot use, with the valid range.
+// The exit code of a command-line parameter the viewer cannot use.
+constexpr int BadParameterExit = 2;
+
+// Ends the program on a colour parameter it cannot use, with the valid range
+// on standard error and an exit code that says it failed.
 [[noreturn]] void RejectColourParameter() {
     RestoreBlink(Display.AdapterClass);
     ShowCursor();
     platform::CloseDisplay();
-    platform::WriteConsoleLine("");
-    platform::WriteConsoleLine("Valid colours 0..18");
-    platform::EndProgram(0);
+    std::fputs("\nValid colours 0..18\n", stderr);
+    platform::EndProgram(BadParameterExit);
 }
 
 }  // namespace

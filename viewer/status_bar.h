@@ -7,10 +7,11 @@
 
 namespace quire {
 
-// The help file found at start-up: the key hints offer F1 only when there is
-// one, and the help screen reads it.
+// The help: the key hints offer F1 only when there is one, and the help screen
+// reads the file when one is found, or else the copy the viewer carries.
 struct HelpFileState {
-    std::string HelpFilePath;  // at most 80 characters
+    std::string HelpFilePath;  // at most 80 characters; empty: none found
+    bool HelpFileSought = false;  // HelpFilePath holds the look-up's answer
     bool HelpFileFound = false;
 };
 extern HelpFileState HelpFile;

@@ -3,9 +3,7 @@
 // only count, and an end of program that throws for the test to catch.
 #include "platform/headless/headless.h"
 
-#include <algorithm>
 #include <deque>
-#include <vector>
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -14,8 +12,6 @@
 namespace quire::headless {
 
 namespace {
-
-constexpr size_t Columns = 80;
 
 // One scripted key, and whether it counts as typed ahead (already waiting).
 struct ScriptedKey {
@@ -35,14 +31,8 @@ struct HeadlessState {
     bool colour = true;
     bool displayOpen = false;
     bool cursorVisible = false;
-    std::vector<platform::Cell> prepared;  // the grid of the last PrepareScreen, until a present
-    int preparedShown = 0;
 };
 HeadlessState Headless;
-
-bool SameCell(const platform::Cell& a, const platform::Cell& b) {
-    return a.character == b.character && a.attribute == b.attribute;
-}
 
 }  // namespace
 
@@ -86,9 +76,6 @@ int PausedMilliseconds() { return Headless.pausedMilliseconds; }
 // Whether the display is open.
 bool DisplayOpen() { return Headless.displayOpen; }
 
-// Presents of exactly the grid PrepareScreen had been given before them.
-int PreparedScreensShown() { return Headless.preparedShown; }
-
 // Whether the cursor was visible at the last PresentScreen.
 bool CursorVisible() { return Headless.cursorVisible; }
 
@@ -96,9 +83,7 @@ bool CursorVisible() { return Headless.cursorVisible; }
 
 namespace quire::platform {
 
-using headless::Columns;
 using headless::Headless;
-using headless::SameCell;
 
 // Opens the display of the size and kind given to Reset; never fails.
 bool OpenDisplay(std::string&) {
@@ -112,21 +97,8 @@ int DisplayRows() { return Headless.rows; }
 // The colour given to Reset.
 bool DisplayHasColour() { return Headless.colour; }
 
-// Remembers the cursor's visibility, and counts a present of the grid built
-// ahead; the grid itself stays with screen/.
-void PresentScreen(const Cell* cells, int rows, int, int, bool cursorVisible) {
-    Headless.cursorVisible = cursorVisible;
-    const size_t size = static_cast<size_t>(rows) * Columns;
-    if (Headless.prepared.size() == size &&
-        std::equal(cells, cells + size, Headless.prepared.begin(), SameCell))
-        ++Headless.preparedShown;
-    Headless.prepared.clear();
-}
-
-// Keeps the grid, so that its present can be counted.
-void PrepareScreen(const Cell* cells, int rows, int, int, bool) {
-    Headless.prepared.assign(cells, cells + static_cast<size_t>(rows) * Columns);
-}
+// Remembers the cursor's visibility; the grid itself stays with screen/.
+void PresentScreen(const Cell*, int, int, int, bool cursorVisible) { Headless.cursorVisible = cursorVisible; }
 
 // Counts the bell.
 void SoundBell() { ++Headless.bells; }
@@ -146,9 +118,6 @@ KeyEvent WaitForKey() {
 
 // True only when the next scripted key was typed ahead.
 bool KeyWaiting() { return !Headless.keys.empty() && Headless.keys.front().typedAhead; }
-
-// A key typed ahead has come; any other comes after the pause.
-bool KeyComesWithin(int) { return KeyWaiting(); }
 
 // The headless script reads ahead what it types ahead.
 bool KeyReadAhead() { return KeyWaiting(); }

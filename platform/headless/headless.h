@@ -52,7 +52,4 @@ int PausedMilliseconds();
 bool DisplayOpen();
 bool CursorVisible();
 
-// Presents that showed exactly the grid PrepareScreen was given before them.
-int PreparedScreensShown();
-
 }  // namespace quire::headless

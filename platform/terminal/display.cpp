@@ -11,15 +11,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/cp437.h"
+#include "platform/terminal/description.h"
 #include "platform/terminal/frame.h"
 #include "platform/terminal/terminal.h"
 
@@ -31,18 +31,6 @@ constexpr int Columns = 80;
 constexpr int MinimumRows = 24;
 constexpr int MaximumRows = 255;
 
-// A frame built ahead of its present: the grid and cursor it is for, its
-// bytes, and what the terminal shows once they are sent.
-struct PreparedFrame {
-    bool made = false;
-    std::vector<Cell> cells;
-    int rows = 0, cursorColumn = 0, cursorRow = 0;
-    bool cursorVisible = false;
-    std::string out;
-    terminal::ShownScreen shown;
-    int lastShift = 0;
-};
-
 struct TerminalDisplay {
     bool described = false;  // setupterm has loaded the description
     bool open = false;
@@ -50,32 +38,21 @@ struct TerminalDisplay {
     termios found{};       // the modes the terminal had at the first open
     volatile sig_atomic_t modesSaved = 0;
     terminal::Renderer renderer;
-    PreparedFrame prepared;
     std::string enter;  // alternate screen and keypad transmit, sent with the first frame
-    std::string leave;  // the same undone, colours and cursor back to normal
-    // What a signal handler sends to give the terminal back: filled while
-    // open, read only when restoreArmed is set.
-    char restoreBytes[512] = {};
-    size_t restoreLength = 0;
+    // The same undone, colours and cursor back to normal: made at the first
+    // open and never changed, so that a signal handler may send it whole
+    // while restoreArmed is set.
+    std::string leave;
     volatile sig_atomic_t restoreArmed = 0;
-    // The scroll region's reset as the last frame left it, sent before those
-    // bytes: two copies, so that a signal never finds one half written.
-    struct RegionReset {
-        char bytes[32] = {};
-        size_t length = 0;
-    } regionResets[2];
-    volatile sig_atomic_t regionReset = 0;                // the copy in force
-    int resetRows = -1, resetTop = -1, resetBottom = -1;  // the screen and region the copy is for
-    int width = 0, height = 0;                            // the terminal's size at the last present
+    // The scroll region's reset for the size in force and the region the
+    // frames left, sent before leave: two copies, so that a signal never
+    // finds one half written.
+    std::string regionResets[2];
+    volatile sig_atomic_t regionReset = 0;                  // the copy in force
+    int resetHeight = -1, resetTop = -1, resetBottom = -1;  // the size and region the copy is for
+    int width = 0, height = 0;                              // the size the frames are drawn for
 };
 TerminalDisplay Terminal;
-
-// Nothing of what the terminal shows is known any more: the next present
-// draws every cell, and a frame built ahead for the old screen is dropped.
-void ForgetScreen() {
-    Terminal.renderer.shown = {};
-    Terminal.prepared.made = false;
-}
 
 // Writes all the bytes to the terminal, as few write calls as it takes.
 void WriteAll(const char* bytes, size_t length) {
@@ -93,42 +70,30 @@ void WriteAll(const char* bytes, size_t length) {
     }
 }
 
-// Keeps the copy of the scroll region's reset a signal handler sends.
+// Keeps the copy of the scroll region's reset a signal handler sends, for
+// the size in force and the region the frames left.
 void KeepRegionReset() {
     // Frames seldom change the region: the copy is made again only when one did.
     const terminal::ShownScreen& shown = Terminal.renderer.shown;
-    if (shown.rows == Terminal.resetRows && shown.regionTop == Terminal.resetTop &&
+    if (Terminal.height == Terminal.resetHeight && shown.regionTop == Terminal.resetTop &&
         shown.regionBottom == Terminal.resetBottom)
         return;
-    Terminal.resetRows = shown.rows;
+    Terminal.resetHeight = Terminal.height;
     Terminal.resetTop = shown.regionTop;
     Terminal.resetBottom = shown.regionBottom;
-    const std::string reset = terminal::RegionReset(Terminal.renderer);
-    const TerminalDisplay::RegionReset& current = Terminal.regionResets[Terminal.regionReset];
-    if (reset.size() == current.length && reset.compare(0, reset.size(), current.bytes, current.length) == 0)
-        return;
+    std::string reset = terminal::RegionReset(Terminal.renderer, Terminal.height);
+    if (reset == Terminal.regionResets[Terminal.regionReset]) return;
     const int other = 1 - Terminal.regionReset;
-    TerminalDisplay::RegionReset& next = Terminal.regionResets[other];
-    next.length = std::min(reset.size(), sizeof next.bytes);
-    std::memcpy(next.bytes, reset.data(), next.length);
+    Terminal.regionResets[other] = std::move(reset);
+    std::atomic_signal_fence(std::memory_order_release);  // the copy whole before a handler may take it
     Terminal.regionReset = other;
 }
 
-// True when the frame built ahead is for exactly this grid and cursor: its
-// bytes become the frame to send, and what they leave on the terminal its
-// record. The frame built ahead is used up either way.
-bool TakePreparedFrame(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible) {
-    PreparedFrame& prepared = Terminal.prepared;
-    if (!prepared.made) return false;
-    prepared.made = false;
-    if (rows != prepared.rows || cursorColumn != prepared.cursorColumn || cursorRow != prepared.cursorRow ||
-        cursorVisible != prepared.cursorVisible ||
-        std::memcmp(cells, prepared.cells.data(), prepared.cells.size() * sizeof(Cell)) != 0)
-        return false;
-    std::swap(Terminal.renderer.shown, prepared.shown);
-    std::swap(Terminal.renderer.out, prepared.out);
-    Terminal.renderer.lastShift = prepared.lastShift;
-    return true;
+// Nothing of what the terminal shows is known any more, its scroll region
+// neither: the next present draws every cell.
+void ForgetScreen() {
+    Terminal.renderer.shown = {};
+    KeepRegionReset();
 }
 
 // Sends the renderer's bytes, after the taking-over sequences when they have
@@ -179,10 +144,25 @@ void TerminalSize(int& width, int& height) {
 // last shows what it likes of the old screen (and may have dropped the scroll
 // region): everything is drawn again.
 void TakeSize(int width, int height) {
-    if (width != Terminal.width || height != Terminal.height) ForgetScreen();
+    const bool changed = width != Terminal.width || height != Terminal.height;
     Terminal.width = width;
     Terminal.height = height;
     Terminal.renderer.terminalColumns = width;
+    if (changed) ForgetScreen();
+}
+
+// True when the terminal still has the size frames are drawn for and a grid
+// of the rows shows on it. After a resize, until the key wait has taken the
+// new size and the grid has followed, a frame would address rows the
+// terminal may no longer have: the wait is told to follow the size instead.
+bool FrameFitsTerminal(int rows) {
+    int width = 0, height = 0;
+    TerminalSize(width, height);
+    if (width == Terminal.width && height == Terminal.height && width >= Columns &&
+        rows == std::clamp(height, MinimumRows, MaximumRows))
+        return true;
+    terminal::FollowSizeAtNextWait();
+    return false;
 }
 
 // The checks made before the terminal is touched, so that one that will not
@@ -194,14 +174,16 @@ bool TerminalWillDo(std::string& error, bool first) {
         return false;
     }
     if (!Terminal.described) {
-        int status = 0;
-        if (setupterm(nullptr, STDOUT_FILENO, &status) != 0) {
-            error = CannotUseType();
+        if (!terminal::SetUpDescription()) {
+            const char* type = std::getenv("TERM");
+            error = type == nullptr || *type == '\0'
+                        ? "quire: TERM is not set: the terminal type is not known"
+                        : CannotUseType();
             return false;
         }
         Terminal.described = true;
     }
-    if (tigetstr("cup") == nullptr || tigetstr("cup") == reinterpret_cast<char*>(-1)) {
+    if (terminal::NumericCapability("cup") == nullptr) {
         error = CannotUseType() + ": it cannot place the cursor";
         return false;
     }
@@ -245,8 +227,6 @@ void PrepareSequences() {
     terminal::AppendCapability(leave, caps.cursorNormal);
     terminal::AppendCapability(leave, tigetstr("rmkx"));
     terminal::AppendCapability(leave, tigetstr("rmcup"));
-    Terminal.restoreLength = std::min(leave.size(), sizeof Terminal.restoreBytes);
-    std::memcpy(Terminal.restoreBytes, leave.data(), Terminal.restoreLength);
 }
 
 // Loads what the frames need from the description: capabilities and glyphs.
@@ -313,37 +293,15 @@ int DisplayRows() {
 // True when cells get colours.
 bool DisplayHasColour() { return Terminal.renderer.capabilities.colours != 0; }
 
-// Sends what changed since the last present as one frame. The size is the
-// one taken at open or at the last resize: a change comes with SIGWINCH,
-// which the key wait takes before the frame after this one.
+// Sends what changed since the last present as one frame, for the size taken
+// at open or at the last resize. A change comes with SIGWINCH, which only
+// the key wait takes: a frame for a size the terminal no longer has is not
+// sent at all, and the wait draws everything at the new size.
 void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible) {
-    if (!Terminal.open) return;
-    if (!TakePreparedFrame(cells, rows, cursorColumn, cursorRow, cursorVisible))
-        terminal::AppendFrame(Terminal.renderer, cells, rows, cursorColumn - 1, cursorRow - 1, cursorVisible);
+    if (!Terminal.open || !FrameFitsTerminal(rows)) return;
+    terminal::AppendFrame(Terminal.renderer, cells, rows, cursorColumn - 1, cursorRow - 1, cursorVisible);
     SendFrame();
     KeepRegionReset();
-}
-
-// The frame is built over a copy of what the terminal shows, which then goes
-// with it: the renderer's own record stays as the frames sent have left it.
-void PrepareScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow, bool cursorVisible) {
-    PreparedFrame& prepared = Terminal.prepared;
-    prepared.made = false;
-    if (!Terminal.open) return;
-    terminal::Renderer& renderer = Terminal.renderer;
-    prepared.shown = renderer.shown;
-    const int lastShift = renderer.lastShift;
-    terminal::AppendFrame(renderer, cells, rows, cursorColumn - 1, cursorRow - 1, cursorVisible);
-    std::swap(prepared.shown, renderer.shown);
-    std::swap(prepared.out, renderer.out);
-    renderer.out.clear();
-    prepared.lastShift = std::exchange(renderer.lastShift, lastShift);
-    prepared.cells.assign(cells, cells + rows * Columns);
-    prepared.rows = rows;
-    prepared.cursorColumn = cursorColumn;
-    prepared.cursorRow = cursorRow;
-    prepared.cursorVisible = cursorVisible;
-    prepared.made = true;
 }
 
 // Gives the terminal back: normal screen, cursor and keypad, the modes it had.
@@ -356,7 +314,7 @@ void CloseDisplay() {
     Terminal.open = false;
     HoldResizeSignal(false);
     if (Terminal.entered) {
-        std::string leave = terminal::RegionReset(Terminal.renderer) + Terminal.leave;
+        std::string leave = terminal::RegionReset(Terminal.renderer, Terminal.height) + Terminal.leave;
         WriteAll(leave.data(), leave.size());
     }
     tcsetattr(STDIN_FILENO, TCSADRAIN, &Terminal.found);
@@ -396,15 +354,16 @@ void SaveTerminalModes() {
 }
 
 // Gives the terminal back from a signal handler: only write(2) and tcsetattr
-// of bytes and modes made at open. The modes go back even while the display
-// is closed (a child's return prompt reads its key in a mode of its own).
+// of bytes and modes made before (strings no longer changed while the
+// handler may read them). The modes go back even while the display is closed
+// (a child's return prompt reads its key in a mode of its own).
 void RestoreTerminalNow() {
     const bool open = Terminal.restoreArmed;
     Terminal.restoreArmed = 0;
     if (open && Terminal.entered) {
-        const platform::TerminalDisplay::RegionReset& reset = Terminal.regionResets[Terminal.regionReset];
-        WriteNow(reset.bytes, reset.length);
-        WriteNow(Terminal.restoreBytes, Terminal.restoreLength);
+        const std::string& reset = Terminal.regionResets[Terminal.regionReset];
+        WriteNow(reset.data(), reset.size());
+        WriteNow(Terminal.leave.data(), Terminal.leave.size());
     }
     if (Terminal.modesSaved) tcsetattr(STDIN_FILENO, TCSANOW, &Terminal.found);
 }
@@ -421,24 +380,33 @@ void TakeTerminalAgain() {
     platform::ForgetScreen();
 }
 
-// The one centred line of a terminal too small to show the grid; the next
-// present draws everything again.
+// The one centred line of a terminal too small to show the grid, with the
+// scroll region made the whole of the small screen: one the frames left may
+// reach past it. The next present draws everything again.
 void ShowSizeNeeded(int width, int height) {
     if (!Terminal.open) return;
     std::string line = "The terminal must be at least 80x24";
     if (line.size() > static_cast<size_t>(std::max(width, 1))) line.resize(std::max(width, 1));
     const Capabilities& caps = Terminal.renderer.capabilities;
     std::string& out = Terminal.renderer.out;
-    out.clear();
+    Terminal.width = width;
+    Terminal.height = height;
+    out = RegionReset(Terminal.renderer, height);
     AppendCapability(out, caps.attributesOff);
     AppendCapability(out, caps.clearScreen);
     AppendCapability(out,
                      tiparm(caps.cursorAddress, height / 2, (width - static_cast<int>(line.size())) / 2));
     out += line;
     AppendCapability(out, caps.cursorInvisible);
-    platform::ForgetScreen();
-    Terminal.renderer.shown.cursorVisible = 0;
+    ShownScreen& shown = Terminal.renderer.shown;
+    shown = {};
+    shown.cursorVisible = 0;
+    if (caps.scrollRegion) {
+        shown.regionTop = 0;
+        shown.regionBottom = height - 1;
+    }
     platform::SendFrame();
+    platform::KeepRegionReset();
 }
 
 // Takes the terminal's new size, or says on one centred line how large it
@@ -451,7 +419,7 @@ bool FollowTerminalSize() {
         return false;
     }
     platform::TakeSize(width, height);
-    platform::ForgetScreen();
+    platform::ForgetScreen();  // the next present draws every cell
     return true;
 }
 

@@ -34,6 +34,36 @@ const char* StringCapability(const char* name) {
     return value;
 }
 
+// True when every conversion of the capability prints a number: a %s or %l
+// would make the expansion take the number passed for it as a string's
+// address.
+bool TakesNumbersOnly(const char* capability) {
+    for (size_t i = 0; capability[i] != '\0'; ++i) {
+        if (capability[i] != '%') continue;
+        size_t end = i + 1;
+        if (capability[end] == '%') {  // a plain percent sign
+            i = end;
+            continue;
+        }
+        if (capability[end] == ':') ++end;
+        while (capability[end] != '\0' && std::strchr("-+# .0123456789", capability[end]) != nullptr) ++end;
+        if (capability[end] == 's' || capability[end] == 'l') return false;
+        i = end - 1;  // what follows the flags is looked at next
+    }
+    return true;
+}
+
+}  // namespace
+
+// A terminfo string that takes numbers, or nullptr when the description lacks
+// it or gives it parameters of another kind.
+const char* NumericCapability(const char* name) {
+    const char* value = StringCapability(name);
+    return value != nullptr && TakesNumbersOnly(value) ? value : nullptr;
+}
+
+namespace {
+
 // A terminfo number, or -1 when the description lacks it.
 int NumberCapability(const char* name) {
     int value = tigetnum(name);
@@ -849,42 +879,42 @@ void AppendCapability(std::string& out, const char* capability) {
     }
 }
 
-// csr over the whole screen when a smaller region is or may be set.
-std::string RegionReset(const Renderer& renderer) {
+// csr over all the terminal's rows unless that region is known to be set.
+std::string RegionReset(const Renderer& renderer, int terminalRows) {
     const ShownScreen& shown = renderer.shown;
     std::string bytes;
-    if (renderer.capabilities.scrollRegion && shown.rows > 0 && shown.regionTop >= 0 &&
-        (shown.regionTop != 0 || shown.regionBottom != shown.rows - 1))
-        AppendCapability(bytes, tiparm(renderer.capabilities.scrollRegion, 0, shown.rows - 1));
+    if (renderer.capabilities.scrollRegion &&
+        (shown.regionTop != 0 || shown.regionBottom != terminalRows - 1))
+        AppendCapability(bytes, tiparm(renderer.capabilities.scrollRegion, 0, terminalRows - 1));
     return bytes;
 }
 
 // Reads the capabilities a frame uses from the loaded description.
 Capabilities ReadCapabilities(bool colourWanted) {
     Capabilities caps;
-    caps.cursorAddress = StringCapability("cup");
+    caps.cursorAddress = NumericCapability("cup");
     caps.carriageReturn = StringCapability("cr");
     caps.cursorDown = StringCapability("cud1");
     caps.cursorUp = StringCapability("cuu1");
     caps.cursorBack = StringCapability("cub1");
-    caps.columnAddress = StringCapability("hpa");
-    caps.cursorRight = StringCapability("cuf");
-    caps.cursorLeft = StringCapability("cub");
-    caps.scrollRegion = StringCapability("csr");
+    caps.columnAddress = NumericCapability("hpa");
+    caps.cursorRight = NumericCapability("cuf");
+    caps.cursorLeft = NumericCapability("cub");
+    caps.scrollRegion = NumericCapability("csr");
     caps.scrollForward = StringCapability("ind");
-    caps.scrollForwardBy = StringCapability("indn");
+    caps.scrollForwardBy = NumericCapability("indn");
     caps.scrollReverse = StringCapability("ri");
-    caps.scrollReverseBy = StringCapability("rin");
+    caps.scrollReverseBy = NumericCapability("rin");
     caps.insertLine = StringCapability("il1");
-    caps.insertLines = StringCapability("il");
+    caps.insertLines = NumericCapability("il");
     caps.deleteLine = StringCapability("dl1");
-    caps.deleteLines = StringCapability("dl");
+    caps.deleteLines = NumericCapability("dl");
     caps.clearToLineEnd = StringCapability("el");
-    caps.eraseCharacters = StringCapability("ech");
+    caps.eraseCharacters = NumericCapability("ech");
     caps.clearScreen = StringCapability("clear");
     caps.attributesOff = StringCapability("sgr0");
-    caps.foreground = StringCapability("setaf");
-    caps.background = StringCapability("setab");
+    caps.foreground = NumericCapability("setaf");
+    caps.background = NumericCapability("setab");
     caps.bold = StringCapability("bold");
     caps.underline = StringCapability("smul");
     caps.reverse = StringCapability("rev");

@@ -149,9 +149,15 @@ struct Renderer {
 void AppendFrame(Renderer& renderer, const platform::Cell* cells, int rows, int cursorColumn, int cursorRow,
                  bool cursorVisible);
 
-// The bytes that give the terminal its whole screen back as scroll region,
-// when frames have left a smaller one set.
-std::string RegionReset(const Renderer& renderer);
+// The bytes that make all the terminal's rows its scroll region, unless the
+// frames sent have left exactly that region set: after a resize the region
+// the frames set is not known, and may reach past the screen.
+std::string RegionReset(const Renderer& renderer, int terminalRows);
+
+// A terminfo string that takes numbers as its parameters, or nullptr when
+// the description lacks it or its parameters are of another kind (which
+// counts as lacking it: expanding it would take a number for a string).
+const char* NumericCapability(const char* name);
 
 // Appends a terminfo string without its padding: modern terminals need none.
 void AppendCapability(std::string& out, const char* capability);

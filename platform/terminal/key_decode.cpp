@@ -1,6 +1,7 @@
 // The decoder from terminal bytes to PC key codes: escape sequences matched
-// against the terminal's keys, unknown control sequences passed over, Esc then
-// a letter as Alt, UTF-8 characters as their code page 437 bytes.
+// against the terminal's keys, unknown control sequences and the terminal's
+// strings passed over, Esc then a letter as Alt, UTF-8 characters as their
+// code page 437 bytes.
 #include "platform/terminal/key_decode.h"
 
 #include <curses.h>
@@ -15,6 +16,8 @@ namespace quire::terminal {
 namespace {
 
 using platform::KeyEvent;
+
+constexpr uint8_t Bell = 0x07;  // ends a terminal's string, as ST does
 
 // The event of a function or cursor key, by its scan code.
 constexpr KeyEvent Extended(uint8_t scan) { return {scan, true}; }
@@ -173,6 +176,11 @@ bool InsideSequence(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 // A final byte of a control sequence.
 bool EndsSequence(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
+// The byte after Esc that opens a string: OSC, DCS, APC, PM or SOS.
+bool OpensString(uint8_t byte) {
+    return std::string_view("]P_^X").find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
 // How many continuation bytes follow a UTF-8 lead byte; 0 for a byte that
 // begins no character of more than one byte.
 size_t ContinuationsAfter(uint8_t lead) {
@@ -265,11 +273,36 @@ void EscThen(KeyDecoder& decoder, uint8_t byte, std::deque<KeyEvent>& keys) {
     DecodeFresh(decoder, byte, keys);
 }
 
+// A byte inside a terminal's string: BEL ends it, an Esc is held for the ST
+// it may begin, and a string longer than StringCapacity is cut there, the
+// byte read afresh.
+void DecodeString(KeyDecoder& decoder, uint8_t byte, std::deque<KeyEvent>& keys) {
+    if (byte == keys::Esc) {
+        Hold(decoder, byte, 0);
+        decoder.passing = Passing::StringEsc;
+    } else if (byte == Bell) {
+        decoder.passing = Passing::None;
+    } else if (++decoder.stringLength > StringCapacity) {
+        decoder.passing = Passing::None;
+        DecodeFresh(decoder, byte, keys);
+    }
+}
+
 // A byte after a held Esc and what followed it. A sequence that no key has is
-// passed over whole, up to its final byte, so that its bytes never act as Esc
-// and letters; a byte that cannot stand in it ends it and is read afresh.
+// passed over whole, up to its final byte, and a string up to its end, so that
+// their bytes never act as Esc and letters; a byte that cannot stand in a
+// sequence ends it and is read afresh. A string's introducer stays held until
+// the next byte: alone it is Esc and that byte, or Alt. The Esc held in a
+// string ends it with a backslash, and otherwise breaks it off and begins
+// what follows.
 void DecodeEscaped(KeyDecoder& decoder, const KeySequences& sequences, uint8_t byte,
                    std::deque<KeyEvent>& keys) {
+    const bool stringEnd = decoder.passing == Passing::StringEsc;
+    decoder.passing = Passing::None;
+    if (stringEnd && byte == '\\') {
+        Release(decoder);
+        return;
+    }
     decoder.held[decoder.heldLength++] = byte;
     KeyEvent key;
     Match match = MatchHeld(decoder, sequences, key);
@@ -280,15 +313,22 @@ void DecodeEscaped(KeyDecoder& decoder, const KeySequences& sequences, uint8_t b
     }
     if (match == Match::Start && decoder.heldLength < HeldCapacity) return;
     const bool introducerOnly = decoder.heldLength == 2;  // Esc and this byte
+    if (introducerOnly && OpensString(byte)) return;
+    const bool inString = OpensString(decoder.held[1]);
     Release(decoder);
-    if (introducerOnly) {
+    if (inString) {
+        decoder.passing = Passing::String;
+        decoder.stringLength = 0;
+        DecodeString(decoder, byte, keys);
+    } else if (introducerOnly) {
         if (byte == '[' || byte == 'O') {
-            decoder.skipping = true;  // a control sequence or single shift that no key begins with
+            // a control sequence or single shift that no key begins with
+            decoder.passing = Passing::Sequence;
         } else {
             EscThen(decoder, byte, keys);
         }
     } else if (InsideSequence(byte)) {
-        decoder.skipping = true;
+        decoder.passing = Passing::Sequence;
     } else if (!EndsSequence(byte)) {
         DecodeFresh(decoder, byte, keys);
     }
@@ -297,7 +337,7 @@ void DecodeEscaped(KeyDecoder& decoder, const KeySequences& sequences, uint8_t b
 // A byte inside an unknown control sequence.
 void DecodeSkipped(KeyDecoder& decoder, uint8_t byte, std::deque<KeyEvent>& keys) {
     if (InsideSequence(byte)) return;
-    decoder.skipping = false;
+    decoder.passing = Passing::None;
     if (!EndsSequence(byte)) DecodeFresh(decoder, byte, keys);
 }
 
@@ -331,8 +371,10 @@ KeySequences TerminalKeySequences() {
 void DecodeBytes(KeyDecoder& decoder, const KeySequences& sequences, std::span<const uint8_t> bytes,
                  std::deque<KeyEvent>& keys) {
     for (uint8_t byte : bytes) {
-        if (decoder.skipping) {
+        if (decoder.passing == Passing::Sequence) {
             DecodeSkipped(decoder, byte, keys);
+        } else if (decoder.passing == Passing::String) {
+            DecodeString(decoder, byte, keys);
         } else if (decoder.continuationsNeeded > 0) {
             DecodeContinuation(decoder, byte, keys);
         } else if (decoder.heldLength > 0) {
@@ -343,15 +385,18 @@ void DecodeBytes(KeyDecoder& decoder, const KeySequences& sequences, std::span<c
     }
 }
 
-// Held bytes, or the place inside a sequence being passed over.
-bool HoldsBytes(const KeyDecoder& decoder) { return decoder.heldLength > 0 || decoder.skipping; }
+// Held bytes, or the place inside a sequence or string being passed over.
+bool HoldsBytes(const KeyDecoder& decoder) {
+    return decoder.heldLength > 0 || decoder.passing != Passing::None;
+}
 
-// The Esc delay passed: what is held means what it can on its own.
+// The Esc delay passed: what is held means what it can on its own, and a
+// sequence or string cut off there is over.
 void EndHeldBytes(KeyDecoder& decoder, std::deque<KeyEvent>& keys) {
-    const bool escaped = !decoder.skipping && decoder.continuationsNeeded == 0;
+    const bool escaped = decoder.passing == Passing::None && decoder.continuationsNeeded == 0;
     const size_t length = decoder.heldLength;
     if (decoder.continuationsNeeded > 0) decoder.droppedCharacter = true;
-    decoder.skipping = false;
+    decoder.passing = Passing::None;
     Release(decoder);
     if (escaped && length == 1) {
         keys.push_back(Plain(keys::Esc));

@@ -30,15 +30,27 @@ struct KeySequences {
 // The most bytes the decoder holds at a time: longer than any key's sequence.
 inline constexpr size_t HeldCapacity = 32;
 
+// The most bytes of a terminal's string (OSC, DCS, APC, PM, SOS) passed over:
+// far more than the reports a terminal sends. What comes after them counts as
+// keys again: an Esc ] that is no string (Alt-]) followed at once by typing
+// loses no more than these.
+inline constexpr size_t StringCapacity = 1024;
+
+// What is being passed over: nothing, an unknown control sequence up to its
+// final byte, a terminal's string up to BEL or ST (Esc \), or the Esc in a
+// string that may begin its ST.
+enum class Passing : uint8_t { None, Sequence, String, StringEsc };
+
 // What the decoder holds between two reads: the start of an escape sequence or
-// of a UTF-8 character, or the place inside an unknown control sequence whose
-// bytes are passed over up to its final byte.
+// of a UTF-8 character, or the place inside a sequence or string whose bytes
+// are passed over.
 struct KeyDecoder {
     std::array<uint8_t, HeldCapacity> held{};
     size_t heldLength = 0;
     size_t continuationsNeeded = 0;  // UTF-8 bytes still to come for the held character
-    bool skipping = false;           // inside an unknown control sequence
-    bool droppedCharacter = false;   // a typed character was dropped: set here, cleared by the reader
+    Passing passing = Passing::None;
+    size_t stringLength = 0;        // the bytes of the string passed over so far
+    bool droppedCharacter = false;  // a typed character was dropped: set here, cleared by the reader
 };
 
 // Adds the sequence of a key, unless it is empty, does not begin with Esc, is

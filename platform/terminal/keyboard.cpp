@@ -192,14 +192,11 @@ KeyEvent WaitForKey() {
     }
 }
 
-// Reads ahead without waiting: true when a key has come.
-bool KeyWaiting() { return KeyComesWithin(0); }
-
-// After the wait, a held Esc waits out its delay, so that the Esc key is
-// seen; a resize that came meanwhile is taken too and counts as a key, so
-// that a long scan between key waits follows it.
-bool KeyComesWithin(int milliseconds) {
-    if (Keys.pending.empty() && WaitForInput(milliseconds, true)) ReadInput();
+// Reads ahead without waiting: true when a key has come. A held Esc waits out
+// its delay, so that the Esc key is seen; a resize that came meanwhile is
+// taken too, so that a long scan between key waits follows it.
+bool KeyWaiting() {
+    if (Keys.pending.empty() && WaitForInput(0, true)) ReadInput();
     if (Keys.pending.empty() && terminal::HoldsBytes(Keys.decoder)) TakeInput(0, true);
     FollowSize();
     return !Keys.pending.empty();

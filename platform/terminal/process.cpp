@@ -22,7 +22,8 @@ namespace {
 // The stack the handlers run on: a crash by stack overflow leaves none.
 alignas(16) char SignalStack[64 * 1024];
 
-// SIGTERM, SIGHUP, SIGINT: a file being sent to loses its temporary, the
+// A signal whose default ends the process (SIGTERM, SIGHUP, SIGINT and the
+// others of that kind): a file being sent to loses its temporary, the
 // terminal comes back, then the exit code of the signal.
 void OnTermination(int signal) {
     RemoveTemporaryFileNow();
@@ -30,22 +31,29 @@ void OnTermination(int signal) {
     _exit(128 + signal);
 }
 
-// A crash or SIGQUIT: the terminal back, then the signal again with its own
-// action (a core dump), taken as soon as the handler returns.
+// A crash, or a signal whose default dumps a core (SIGQUIT and its kind): the
+// temporary gone and the terminal back, then the signal again with its own
+// action, taken as soon as the handler returns.
 void OnCrash(int signal) {
+    RemoveTemporaryFileNow();
     terminal::RestoreTerminalNow();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
-// Installs handler for each of the signals, on the signal stack, with every
-// signal blocked while it runs.
-void Handle(std::initializer_list<int> signals, void (*handler)(int)) {
+// SIGPIPE and SIGXFSZ: nothing. The write that raised them then fails (EPIPE,
+// EFBIG) and is answered as a failed write; a program started later gets the
+// default action back, as with every handler.
+void OnFailedWrite(int) {}
+
+// Installs handler for the signal, on the signal stack, with every signal
+// blocked while it runs.
+void Handle(int signal, void (*handler)(int), int flags = 0) {
     struct sigaction action {};
     action.sa_handler = handler;
-    action.sa_flags = SA_ONSTACK;
+    action.sa_flags = SA_ONSTACK | flags;
     sigfillset(&action.sa_mask);
-    for (int signal : signals) sigaction(signal, &action, nullptr);
+    sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -72,15 +80,24 @@ void EndProgram(int exitCode) {
 
 namespace quire::terminal {
 
-// Termination signals end with 128 + the signal; crashes and SIGQUIT keep their own end.
+// Every signal whose default ends the process gives the terminal back first.
+// Those that would end it without a core end with 128 + the signal, as
+// SIGTERM does; crashes and those that would dump a core keep their own end.
+// A write past a broken pipe or the file size limit is a failed write only.
 void InstallSignalHandlers() {
     SaveTerminalModes();
     stack_t stack{};
     stack.ss_sp = platform::SignalStack;
     stack.ss_size = sizeof platform::SignalStack;
     sigaltstack(&stack, nullptr);
-    platform::Handle({SIGTERM, SIGHUP, SIGINT}, platform::OnTermination);
-    platform::Handle({SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGQUIT}, platform::OnCrash);
+    for (int signal :
+         {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
+        platform::Handle(signal, platform::OnTermination);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        platform::Handle(signal, platform::OnTermination);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU})
+        platform::Handle(signal, platform::OnCrash);
+    for (int signal : {SIGPIPE, SIGXFSZ}) platform::Handle(signal, platform::OnFailedWrite, SA_RESTART);
 }
 
 }  // namespace quire::terminal

@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/process.h"
+#include "platform/terminal/frame.h"
 #include "platform/terminal/terminal.h"
 
 namespace quire::platform {
@@ -32,10 +33,11 @@ int CollectByte(int byte) {
     return byte;
 }
 
-// Adds a capability with up to two parameters, when the terminal has it.
+// Adds a capability with up to two parameters, when the terminal has it
+// with numbers for parameters.
 void AddCapability(const char* name, int first = 0, int second = 0) {
-    char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
+    const char* value = terminal::NumericCapability(name);
+    if (value == nullptr) return;
     tputs(tiparm(value, first, second), 1, CollectByte);
 }
 

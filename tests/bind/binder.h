@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,9 +29,9 @@ inline std::string SourceDir() {
                ? dir
                : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
 }
-// quire-bind and quire-unbound of the build.
+// quire-bind and the viewer it copies, as the build made them.
 inline std::string BinderPath() { return BuildDirectory() + "/quire-bind"; }
-inline std::string ViewerPath() { return BuildDirectory() + "/quire-unbound"; }
+inline std::string ViewerPath() { return BuildDirectory() + "/viewers/quire-linux-x86_64"; }
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -95,10 +96,13 @@ struct BoundAreas {
     std::vector<uint8_t> areas;
 };
 
+// The source is read as quire source unless the options give --from.
 inline BoundAreas BindSource(const std::string& source, std::vector<std::string> options = {}) {
     ScratchDirectory dir;
     WriteFile(dir / "source.txt", source);
     std::vector<std::string> arguments{dir / "source.txt", "--emit-areas", dir / "areas"};
+    if (std::find(options.begin(), options.end(), "--from") == options.end())
+        arguments.insert(arguments.end(), {"--from", "quire"});
     arguments.insert(arguments.end(), options.begin(), options.end());
     BoundAreas bound{RunBinder(arguments), {}};
     const std::string bytes = ReadFile(dir / "areas");

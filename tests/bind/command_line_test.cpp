@@ -1,9 +1,10 @@
 // quire-bind's command line: binding into a copy of the viewer that keeps its
 // run bits, areas files in and out, the dump of a program, the viewer found
-// beside the binder, failed runs that leave nothing behind, usage faults, and
+// installed or in the build tree, the targets that choose it (an arm64 program
+// run under qemu), failed runs that leave nothing behind, usage faults, and
 // the build's own binding of the default manuscript.
+#include <elf.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "manuscript/encode.h"
@@ -103,10 +104,54 @@ TEST(BindCommandLine, AnAreasFileIsBoundUnchanged) {
     EXPECT_FALSE(std::filesystem::exists(dir / "other"));
 }
 
+TEST(BindCommandLine, VersionAndTheKindsOfSource) {
+    const BinderRun version = RunBinder({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("quire-bind 1.")) << version.out;
+    ScratchDirectory dir;
+    const struct {
+        std::string text;
+        std::vector<std::string> options;
+        std::string said;
+    } cases[] = {
+        {"\n\n@title A manual\ntext\n", {}, "read as quire source"},
+        {"@param is not a directive\n", {}, "read as plain text"},
+        {"N\bNA\bAM\bME\bE\n       x\n", {}, "read as a man page"},
+        {"\b\b\bbackspaces first, then _\bx\n", {}, "read as a man page"},
+        {"a\bb is no overstrike\n", {}, "read as plain text"},
+        {"@title A manual\ntext\n", {"--from", "plain"}, "read as plain text"},
+        {"text\n", {"--from", "quire"}, "read as quire source"},
+        {"# A heading\n", {"--from", "markdown"}, "read as Markdown"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "text", c.text);
+        std::vector<std::string> arguments{dir / "text", "--emit-areas", dir / "areas"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const BinderRun run = RunBinder(arguments);
+        EXPECT_EQ(run.exitCode, 0) << c.text << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.text << run.err;
+        EXPECT_EQ(run.err.find("read as", run.err.find("read as") + 1), std::string::npos) << "said once";
+    }
+    for (const auto& [options, fault] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--from", "markup"}, "--from takes plain, markdown, man or quire, not \"markup\""},
+             {{"--wrap", "0"}, "--wrap takes a number of columns from 1 to 255"},
+             {{"--wrap", "256"}, "--wrap takes a number of columns from 1 to 255"},
+             {{"--from", "quire", "--wrap", "80"}, "--wrap is for plain text and man pages"}}) {
+        std::vector<std::string> arguments{dir / "text", "--emit-areas", dir / "areas"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const BinderRun run = RunBinder(arguments);
+        EXPECT_EQ(run.exitCode, 2) << fault;
+        EXPECT_NE(run.err.find(fault), std::string::npos) << run.err;
+    }
+    WriteFile(dir / "text", "one two three four five six\n");
+    const BinderRun wrapped = RunBinder({dir / "text", "--emit-areas", dir / "areas", "--wrap", "10"});
+    EXPECT_NE(wrapped.err.find("2 wraps of lines longer than 10 columns"), std::string::npos) << wrapped.err;
+}
+
 TEST(BindCommandLine, AFailedRunLeavesTheOldFileAndNothingElse) {
     ScratchDirectory dir;
     WriteFile(dir / "good.txt", SmallSource);
-    WriteFile(dir / "bad.txt", "fine\n@bogus\n");
+    WriteFile(dir / "bad.txt", "@comment a source with a fault\n@bogus\n");
     WriteFile(dir / "program", "the old program");
     WriteFile(dir / "areas", "the old areas");
     const std::vector<std::vector<std::string>> failures = {
@@ -127,40 +172,101 @@ TEST(BindCommandLine, AFailedRunLeavesTheOldFileAndNothingElse) {
     }
 }
 
-TEST(BindCommandLine, FindsTheViewerBesideItself) {
+TEST(BindCommandLine, FindsTheViewerInstalledOrInTheBuildTreeBesideItself) {
     ScratchDirectory dir;
-    std::filesystem::copy_file(BinderPath(), dir / "quire-bind");
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::copy_file(BinderPath(), dir / "bin/quire-bind");
     WriteFile(dir / "small.txt", SmallSource);
-    const BinderRun alone = RunCommand(dir / "quire-bind", {dir / "small.txt", "-o", dir / "small"});
+    const BinderRun alone = RunCommand(dir / "bin/quire-bind", {dir / "small.txt", "-o", dir / "small"});
     EXPECT_EQ(alone.exitCode, 1);
-    EXPECT_NE(alone.err.find("there is no viewer beside quire-bind (" + dir / "quire" +
-                             "); name one with --viewer"),
+    EXPECT_NE(alone.err.find("there is no viewer quire-linux-x86_64 (looked for " + dir / "share/quire/viewers" +
+                             "/quire-linux-x86_64 and " + dir / "bin/viewers" +
+                             "/quire-linux-x86_64); name one with --viewer"),
               std::string::npos)
         << alone.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "small"));
 
-    std::filesystem::copy_file(ViewerPath(), dir / "quire");
-    const BinderRun beside = RunCommand(dir / "quire-bind", {dir / "small.txt", "-o", dir / "small"});
-    ASSERT_EQ(beside.exitCode, 0) << beside.err;
-    UseManuscript(AreasOf(dir / "small").data());
-    EXPECT_EQ(ManuscriptTitle(), "Small");
+    for (const char* place : {"bin/viewers", "share/quire/viewers"}) {
+        std::filesystem::create_directories(dir / place);
+        std::filesystem::copy_file(ViewerPath(), dir / place + "/quire-linux-x86_64");
+        const BinderRun found = RunCommand(dir / "bin/quire-bind", {dir / "small.txt", "-o", dir / "small"});
+        ASSERT_EQ(found.exitCode, 0) << place << ": " << found.err;
+        UseManuscript(AreasOf(dir / "small").data());
+        EXPECT_EQ(ManuscriptTitle(), "Small") << place;
+        std::filesystem::remove_all(dir / place);
+        std::filesystem::remove(dir / "small");
+    }
 }
 
-TEST(BindCommandLine, ViewNamesATemporaryDirectoryThatLetsNoProgramRun) {
+// The ELF machine of a program (EM_X86_64, EM_AARCH64), 0 when it is no ELF file.
+int Machine(const std::string& program) {
+    const std::string bytes = ReadFile(program).substr(0, 20);
+    if (bytes.size() < 20 || !bytes.starts_with("\x7F" "ELF")) return 0;
+    return static_cast<uint8_t>(bytes[18]) | static_cast<uint8_t>(bytes[19]) << 8;
+}
+
+TEST(BindCommandLine, EachTargetBindsItsOwnViewerAndAllWritesOneProgramEach) {
+    const std::string arm64 = BuildDirectory() + "/viewers/quire-linux-arm64";
+    if (!std::filesystem::exists(arm64)) GTEST_SKIP() << "no linux-arm64 viewer in this build";
+    // quire-bind with viewers beside it as a build tree has them; a copy of the
+    // x86-64 viewer stands in for the Windows one, which this test does not run.
+    ScratchDirectory dir;
+    std::filesystem::create_directories(dir / "bin/viewers");
+    std::filesystem::copy_file(BinderPath(), dir / "bin/quire-bind");
+    std::filesystem::copy_file(ViewerPath(), dir / "bin/viewers/quire-linux-x86_64");
+    std::filesystem::copy_file(arm64, dir / "bin/viewers/quire-linux-arm64");
+    std::filesystem::copy_file(ViewerPath(), dir / "bin/viewers/quire-windows-x86_64.exe");
+    WriteFile(dir / "small.txt", SmallSource);
+    const std::string binder = dir / "bin/quire-bind";
+
+    const BinderRun one = RunCommand(binder, {dir / "small.txt", "--target", "linux-arm64", "-o", dir / "one"});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(Machine(dir / "one"), EM_AARCH64);
+    const BinderRun version = RunCommand("/usr/bin/qemu-aarch64-static", {dir / "one", "--version"});
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_TRUE(version.out.starts_with("quire 1.")) << version.out;
+    std::filesystem::remove(dir / "one");
+
+    const BinderRun all = RunCommand(binder, {dir / "small.txt", "--target", "all", "-o", dir / "book"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"bin", "book", "book-arm64", "book.exe", "small.txt"}));
+    EXPECT_EQ(Machine(dir / "book"), EM_X86_64);
+    EXPECT_EQ(Machine(dir / "book-arm64"), EM_AARCH64);
+    for (const char* program : {"book", "book-arm64", "book.exe"}) {
+        EXPECT_NE(all.out.find("wrote " + dir / program + "\n"), std::string::npos) << all.out;
+        UseManuscript(AreasOf(dir / program).data());
+        EXPECT_EQ(ManuscriptTitle(), "Small") << program;
+    }
+
+    // A missing viewer: an error naming it, and no program of any target written.
+    std::filesystem::remove(dir / "bin/viewers/quire-windows-x86_64.exe");
+    const BinderRun missing = RunCommand(binder, {dir / "small.txt", "--target", "all", "-o", dir / "other"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find(dir / "bin/viewers/quire-windows-x86_64.exe"), std::string::npos) << missing.err;
+    EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"bin", "book", "book-arm64", "book.exe", "small.txt"}));
+}
+
+TEST(BindCommandLine, ViewNeedsNoTemporaryDirectoryAndEndsWithTheViewersExitStatus) {
     ScratchDirectory dir;
     WriteFile(dir / "notes.txt", SmallSource);
-    std::filesystem::create_directory(dir / "noexec");
-    if (mount("tmpfs", (dir / "noexec").c_str(), "tmpfs", MS_NOEXEC, nullptr) != 0)
-        GTEST_SKIP() << "no file system mounted noexec can be made here";
-    const BinderRun run =
-        RunBinderInShell("TMPDIR='" + dir / "noexec" + "' exec \"$@\"", {"--view", dir / "notes.txt"});
-    const bool empty = std::filesystem::is_empty(dir / "noexec");
-    umount2((dir / "noexec").c_str(), MNT_DETACH);
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("cannot start the viewer written to " + dir / "noexec" + ": Permission denied; " +
-                           dir / "noexec" + " may not let programs run: name another directory in TMPDIR"),
-              std::string::npos)
-        << run.err;
-    EXPECT_TRUE(empty) << "the temporary viewer is removed";
+    // The viewer runs from memory: a TMPDIR that cannot be written, or is not
+    // there at all, changes nothing.
+    const struct {
+        std::string script;
+        int exitCode;
+        std::string outStart, err;
+    } cases[] = {
+        {"TMPDIR=" + dir / "none" + " exec \"$@\" -- --version < /dev/null", 0, "quire ", ""},
+        {"TMPDIR=" + dir / "none" + " exec setsid \"$@\" < /dev/null", 1, "",
+         "quire: standard input and standard output must be a terminal\n"},
+    };
+    for (const auto& c : cases) {
+        const BinderRun run = RunBinderInShell(c.script, {"--view", dir / "notes.txt"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.script << "\n" << run.err;
+        EXPECT_TRUE(run.out.starts_with(c.outStart)) << c.script << "\n" << run.out;
+        EXPECT_EQ(run.err, "quire-bind: " + dir / "notes.txt" + ": read as quire source\n" + c.err) << c.script;
+    }
+    EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"notes.txt"});
 }
 
 TEST(BindCommandLine, ACommandLineItCannotUseIsAUsageFault) {
@@ -183,6 +289,10 @@ TEST(BindCommandLine, ACommandLineItCannotUseIsAUsageFault) {
         {{"a.txt", "--frobnicate"}, "unknown option --frobnicate"},
         {{"a.txt", "-o"}, "-o needs a value"},
         {{"a.txt", "--viewer=", "-o", "x"}, "--viewer needs a value"},
+        {{"a.txt", "--target", "linux-mips", "-o", "x"}, "unknown target linux-mips"},
+        {{"a.txt", "--target", "all", "--viewer", "v", "-o", "x"}, "give --target or --viewer, not both"},
+        {{"a.txt", "--target", "all", "--emit-areas", "x"}, "--target is used only with -o"},
+        {{"--view", "a.txt", "--target", "all"}, "--view runs one viewer"},
     };
     for (const auto& c : cases) {
         const BinderRun run = RunBinder(c.arguments);
@@ -196,7 +306,7 @@ TEST(BindCommandLine, HelpNamesEveryCommandAndOption) {
     const BinderRun run = RunBinder({"--help"});
     EXPECT_EQ(run.exitCode, 0);
     for (const char* option :
-         {"SOURCE -o PROGRAM", "--viewer", "--sections-from", "--emit-areas", "--areas", "--dump", "--help",
+         {"SOURCE -o PROGRAM", "--viewer", "--target", "linux-arm64", "--sections-from", "--emit-areas", "--areas", "--dump", "--help",
           "--view", "--keep-tabs", "--fold", "- for standard input", "quire-bind(1)"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }

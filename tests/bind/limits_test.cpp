@@ -53,21 +53,14 @@ TEST(BindLimits, OnePastALimitSaysWhatAndByHowMuch) {
     const struct {
         std::string what, source, message;
     } cases[] = {
-        {"lines", Lines(16801, [](int) { return ""; }), "too many lines: 16,801, 1 over the 16,800 allowed"},
+        {"lines", Lines(16801, [](int) { return ""; }),
+         "the document does not fit: it has 16,801 lines, 1 over the 16,800 allowed; it has no sections"},
         {"section titles", Sections(58, 0), "too many section titles: 58, 2 over the 56 allowed"},
         {"sections", Sections(56, 85), "too many sections: 141, 1 over the 140 allowed"},
         {"Info lines", Lines(11, [](int) { return "@info i"; }) + "x\n",
          "too many Info lines: 11, 1 over the 10 allowed (the first one over is here)"},
         {"menu headings", Lines(4, [](int) { return "@menu-heading h"; }) + "x\n",
          "too many menu headings: 4, 1 over the 3 allowed"},
-        {"Info line", "@info " + std::string(59, 'i') + "\nx\n",
-         "the Info line is 59 characters, 1 over the 58 allowed"},
-        {"title", "@title " + std::string(31, 't') + "\nx\n",
-         "the title is 31 characters, 1 over the 30 allowed"},
-        {"heading", "@menu-heading " + std::string(45, 'h') + "\nx\n",
-         "the menu heading is 45 characters, 5 over the 40 allowed"},
-        {"section title", "@section " + std::string(41, 's') + "\nx\n",
-         "the section title is 41 characters, 1 over the 40 allowed"},
         {"line", std::string(256, 'a') + "\n",
          "the line is 256 characters long after decoding (a kept Tab counts 8), 1 over the 255 allowed"},
         {"line with Tabs", std::string(32, '\t') + "\n", "the line is 256 characters long after decoding"},
@@ -80,8 +73,14 @@ TEST(BindLimits, OnePastALimitSaysWhatAndByHowMuch) {
         {"chunks",
          "@compression off\n" +
              Lines(2049, [](int i) { return std::string(57, 'x') + std::to_string(10000 + i); }),
-         "does not fit into the two text chunks of 64512 bytes: lines 2049 to 2049 (63 bytes with their line "
-         "ends) are over"},
+         "the document does not fit: its lines from 2,049 on (source line 2,050), 63 bytes encoded, are over "
+         "the two text chunks of 64,512 bytes; it has no sections"},
+        {"chunks and sections",
+         "@compression off\n@section First\n" +
+             Lines(1000, [](int i) { return std::string(57, 'x') + std::to_string(10000 + i); }) +
+             "@section Second\n" +
+             Lines(1100, [](int i) { return std::string(57, 'y') + std::to_string(10000 + i); }),
+         "the last section that fits is 1 \"First\" (source line 2)"},
     };
     for (const auto& c : cases) {
         const BoundAreas bound = BindSource(c.source);
@@ -109,6 +108,44 @@ TEST(BindLimits, SixteenThousandEightHundredLinesBind) {
     ASSERT_EQ(LineCount(), 16800);
     EXPECT_EQ(Line(16800), "16800");
     EXPECT_NE(bound.run.out.find("16,800 lines"), std::string::npos) << bound.run.out;
+}
+
+TEST(BindLimits, AHeaderStringTooLongIsCutAtAWordWithAWarning) {
+    const struct {
+        std::string what, source, message, kept;
+    } cases[] = {
+        {"Info line", "@info " + std::string(50, 'i') + " and more\nx\n",
+         "source.txt:1: the Info line is 59 characters, 1 over the 58 allowed: cut to \"" +
+             std::string(50, 'i') + " and\"",
+         std::string(50, 'i') + " and"},
+        {"title", "@title A title of words that runs on\nx\n", "source.txt:1: the title is 29 characters",
+         ""},
+        {"title of one word", "@title " + std::string(31, 't') + "\nx\n",
+         "the title is 31 characters, 1 over the 30 allowed: cut to \"" + std::string(30, 't') + "\"",
+         std::string(30, 't')},
+        {"heading", "@menu-heading " + std::string(38, 'h') + "   h h\nx\n",
+         "the menu heading is 44 characters, 4 over the 40 allowed", std::string(38, 'h')},
+        {"section title", "@section The section title that is a little too long\nx\n",
+         "the section title is 43 characters, 3 over the 40 allowed: cut to \"The section title that is a "
+         "little too\"",
+         "The section title that is a little too"},
+    };
+    for (const auto& c : cases) {
+        const BoundAreas bound = BindSource(c.source);
+        ASSERT_EQ(bound.run.exitCode, 0) << c.what << "\n" << bound.run.err;
+        if (c.kept.empty()) {
+            EXPECT_EQ(bound.run.err.find("warning"), std::string::npos) << c.what << " fits\n"
+                                                                        << bound.run.err;
+            continue;
+        }
+        EXPECT_NE(bound.run.err.find("quire-bind: warning: "), std::string::npos) << c.what;
+        EXPECT_NE(bound.run.err.find(c.message), std::string::npos) << c.what << "\n" << bound.run.err;
+        const std::string_view shown = c.what == "Info line"       ? InfoLine(1)
+                                       : c.what == "heading"       ? MenuHeading(1)
+                                       : c.what == "section title" ? SectionTitle(1)
+                                                                   : ManuscriptTitle();
+        EXPECT_EQ(shown, c.kept) << c.what;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // same areas.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "tests/bind/binder.h"
@@ -164,6 +165,70 @@ TEST(BindRoundTrip, EveryByteGoesThroughEveryConstructAndBack) {
             EXPECT_EQ(Line(n), line.text) << "line " << n;
     }
     DumpAndRebind(bound.areas);
+}
+
+// Sets the word of the areas at the offset, least significant byte first.
+void SetWord(std::vector<uint8_t>& areas, size_t at, uint16_t value) {
+    areas[at] = value & 0xFF;
+    areas[at + 1] = value >> 8;
+}
+
+TEST(BindRoundTrip, AreasWhoseDumpBindsToAnotherManuscriptAreAFault) {
+    const BoundAreas bound =
+        BindSource("@title T\n@section One\nfirst line\n@picture 1F\nab{*3}\n@end\n@section Two\nsecond\n");
+    ASSERT_EQ(bound.run.exitCode, 0) << bound.run.err;
+    const size_t row = HeaderSize + LineStart(2);
+    using Craft = std::function<void(std::vector<uint8_t>&)>;
+    const struct {
+        const char* what;
+        Craft craft;
+        std::string message;  // empty: the dump binds back to the same manuscript
+    } cases[] = {
+        {"scheme 255", [](auto& a) { a[offset::SchemeNumber] = 255; }, "255 is above 18"},
+        {"margin 255", [](auto& a) { a[offset::LeftMargin] = 255; }, "255 is above 79"},
+        {"picture runs of 510 cells",
+         [&](auto& a) {
+             const encode::ImageRun wide[] = {{0x1F, 'a', 255}, {0x1F, 'b', 255}};
+             const std::string runs = encode::EncodeScreenImageLine(ScreenImageForm::Esc, wide);
+             ASSERT_EQ(a[row + runs.size()], CarriageReturn) << "the row's length stays";
+             std::copy(runs.begin(), runs.end(), a.begin() + row);
+         },
+         "the picture row is 510 characters wide"},
+        {"a line that runs to the chunk's end",
+         [](auto& a) {
+             SetWord(a, offset::LineTable + 4, ChunkSize - 300);
+             std::fill(a.begin() + HeaderSize + ChunkSize - 300, a.begin() + HeaderSize + ChunkSize, 'x');
+         },
+         "the line is 300 characters long"},
+        {"every section at line 1", [](auto& a) { SetWord(a, offset::SectionTable + 2, 1); },
+         "the section that begins here has no line of its own"},
+        {"sections out of order",
+         [](auto& a) {
+             SetWord(a, offset::SectionTable, 2);
+             SetWord(a, offset::SectionTable + 2, 1);
+         },
+         "binding the dump changes the sections' first lines"},
+        {"a section past the last line", [](auto& a) { SetWord(a, offset::SectionTable + 2, 4); },
+         "binding the dump changes the sections' first lines"},
+        // the viewer reads a line that starts past its chunk as an empty line, and so does the dump
+        {"a line past the chunk", [](auto& a) { SetWord(a, offset::LineTable + 4, 0xFFFF); }, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> areas = bound.areas;
+        c.craft(areas);
+        const BinderRun dump = DumpAreas(areas);
+        EXPECT_FALSE(dump.out.empty()) << c.what << ": the dump is written all the same";
+        if (c.message.empty()) {
+            EXPECT_EQ(dump.exitCode, 0) << c.what << "\n" << dump.err;
+            EXPECT_EQ(dump.err, "") << c.what;
+            continue;
+        }
+        EXPECT_EQ(dump.exitCode, 1) << c.what << "\n" << dump.err;
+        EXPECT_NE(dump.err.find(c.message), std::string::npos) << c.what << "\n" << dump.err;
+        EXPECT_TRUE(dump.err.ends_with("quire-bind: the dump does not bind back to the same manuscript\n"))
+            << c.what << "\n"
+            << dump.err;
+    }
 }
 
 // Random bytes, count of them, from the alphabet.

@@ -23,6 +23,21 @@ constexpr const char* Text = "one line\nand another\n";
 // 200 MB of address space: far below what reading any of the attacks whole takes.
 constexpr const char* Bounded = "ulimit -v 204800 && exec \"$@\"";
 
+// The address space, in KiB, that ICU's data library takes: the binder maps
+// it whole at its start (as this test program, linked the same way, does),
+// though it reads only the few pages it needs.
+size_t IcuDataKib() {
+    std::ifstream maps("/proc/self/maps");
+    size_t bytes = 0;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("libicudata") == std::string::npos) continue;
+        const size_t dash = line.find('-');
+        bytes +=
+            std::stoul(line.substr(dash + 1), nullptr, 16) - std::stoul(line.substr(0, dash), nullptr, 16);
+    }
+    return bytes / 1024;
+}
+
 // The entries of a directory, sorted.
 std::vector<std::string> Entries(const std::string& directory) {
     std::vector<std::string> names;
@@ -187,7 +202,8 @@ TEST(BindSafety, EveryBadInputIsNamedBeforeItIsReadAndNoneIsReadWhole) {
 }
 
 TEST(BindSafety, ASourceWithinItsSizeIsReadInMemoryOfAFewTimesItsSize) {
-    // 8 MiB sources under 50 MB of address space: kept line by line, Tab by
+    // 8 MiB sources under 50 MB of address space (besides ICU's data, mapped
+    // but not read): kept line by line, Tab by
     // Tab, cell by cell or quoted whole, each would take many times that.
     constexpr size_t Size = 8 << 20;
     const auto repeated = [](const std::string& piece) {
@@ -197,9 +213,11 @@ TEST(BindSafety, ASourceWithinItsSizeIsReadInMemoryOfAFewTimesItsSize) {
     };
     const struct {
         std::string what, source, message;
+        std::string kind = "quire";
     } cases[] = {
-        {"empty lines", std::string(Size, '\n'),
-         "too many lines: 8,388,608, 8,371,808 over the 16,800 allowed"},
+        {"empty lines", std::string(Size, '\n'), "it has 8,388,608 lines, 8,371,808 over the 16,800 allowed"},
+        {"empty lines of plain text", std::string(Size, '\n'), "it has 8,388,608 lines", "plain"},
+        {"Tildes of plain text", repeated("~\n"), "it has 4,194,304 lines", "plain"},
         {"one line of Tabs", std::string(Size, '\t') + "\n",
          "the line is 67,108,864 characters long after decoding"},
         {"Info lines", repeated("@info\n"), "too many Info lines: 1,398,102"},
@@ -213,8 +231,9 @@ TEST(BindSafety, ASourceWithinItsSizeIsReadInMemoryOfAFewTimesItsSize) {
     ScratchDirectory dir;
     for (const auto& c : cases) {
         WriteFile(dir / "source.txt", c.source);
-        const BinderRun run = RunBinderInShell("ulimit -v 51200 && exec \"$@\"",
-                                               {dir / "source.txt", "--emit-areas", dir / "areas"});
+        const BinderRun run =
+            RunBinderInShell("ulimit -v " + std::to_string(51200 + IcuDataKib()) + " && exec \"$@\"",
+                             {dir / "source.txt", "--emit-areas", dir / "areas", "--from", c.kind});
         EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.err.substr(0, 1000);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err.substr(0, 1000);
         EXPECT_LT(run.err.size(), 4000u) << c.what;
@@ -250,8 +269,10 @@ TEST(BindSafety, AreasWhoseLinesOverlapDumpInBoundedMemory) {
     WriteFile(dir / "areas", std::string(areas.begin(), areas.end()));
     const BinderRun run =
         RunBinderInShell(std::string(Bounded) + " > " + dir / "dump", {"--dump", dir / "areas"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("warning: lines 2 to 16800 overlap the lines before them"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("the dump does not bind back to the same manuscript"), std::string::npos)
         << run.err;
     EXPECT_LT(fs::file_size(dir / "dump"), 1u << 20);
 }
@@ -270,9 +291,9 @@ TEST(BindSafety, TheSectionMatcherStaysWithinASmallStackOnLinesOfAnyLength) {
     };
     for (const auto& c : cases) {
         WriteFile(dir / "source.txt", c.line + "\n");
-        const BinderRun run = RunBinderInShell(
-            "ulimit -s 256 && " + std::string(Bounded),
-            {dir / "source.txt", "--emit-areas", dir / "areas", "--sections-from", c.expression});
+        const BinderRun run = RunBinderInShell("ulimit -s 256 && " + std::string(Bounded),
+                                               {dir / "source.txt", "--emit-areas", dir / "areas", "--from",
+                                                "quire", "--sections-from", c.expression});
         EXPECT_EQ(run.exitCode, c.exitCode) << c.expression << "\n" << run.err;
         EXPECT_NE((run.out + run.err).find(c.message), std::string::npos) << run.out << run.err;
     }

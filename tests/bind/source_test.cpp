@@ -269,7 +269,7 @@ TEST(SourceFormat, EveryFaultNamesFileLineAndColumn) {
         {"@title only directives\n", ":", "the manuscript has no lines"},
     };
     for (const auto& c : cases) {
-        const BoundAreas bound = BindSource(c.source);
+        const BoundAreas bound = BindSource(c.source, {"--strict"});
         EXPECT_EQ(bound.run.exitCode, 1) << c.source;
         EXPECT_TRUE(bound.areas.empty()) << c.source;
         EXPECT_NE(bound.run.err.find("source.txt" + c.place + " "), std::string::npos) << c.source << "\n"
@@ -280,7 +280,7 @@ TEST(SourceFormat, EveryFaultNamesFileLineAndColumn) {
 }
 
 TEST(SourceFormat, AllFaultsOfASourceAreReportedTogether) {
-    const BoundAreas bound = BindSource("a\xE2\x9C\x93\n@nonsense\nfine\n\x07\n");
+    const BoundAreas bound = BindSource("a\xE2\x9C\x93\n@nonsense\nfine\n\x07\n", {"--strict"});
     EXPECT_EQ(bound.run.exitCode, 1);
     EXPECT_NE(bound.run.err.find("source.txt:1:2:"), std::string::npos) << bound.run.err;
     EXPECT_NE(bound.run.err.find("source.txt:2:1:"), std::string::npos) << bound.run.err;

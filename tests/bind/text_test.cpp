@@ -87,7 +87,8 @@ TEST(BindText, EveryCharacterWithoutACodePage437FormIsReportedWithItsPlace) {
         "@end\n"
         // Other faults before them end no line's reading.
         "{#256}\xE2\x99\xAA\xE2\x9C\x93\n"
-        "@info \x07{1}\xE2\x9C\x93\n");
+        "@info \x07{1}\xE2\x9C\x93\n",
+        {"--strict"});
     EXPECT_EQ(bound.run.exitCode, 1);
     for (const char* fault :
          {"source.txt:2:1: the character U+201C '\xE2\x80\x9C' has no code page 437 form",
@@ -104,7 +105,7 @@ TEST(BindText, EveryCharacterWithoutACodePage437FormIsReportedWithItsPlace) {
 
     std::string many;
     for (int k = 0; k < 40; ++k) many += "\xE2\x9C\x93";
-    const BoundAreas limited = BindSource(many + "\n");
+    const BoundAreas limited = BindSource(many + "\n", {"--strict"});
     EXPECT_NE(limited.run.err.find("source.txt:1:25: the character U+2713"), std::string::npos)
         << limited.run.err;
     EXPECT_EQ(limited.run.err.find("source.txt:1:26:"), std::string::npos) << "25 shown";
@@ -140,23 +141,24 @@ TEST(BindText, FoldingPutsTheNearestCodePage437FormForTypographicCharacters) {
         "@fold\n");
     ASSERT_EQ(counted.run.exitCode, 0) << counted.run.err;
     EXPECT_EQ(Line(1), "\"It's - so\" - EUR5...") << "@fold holds wherever it stands";
-    for (const char* kind : {"2 U+2014 '\xE2\x80\x94' to -\n", "1 U+2019 '\xE2\x80\x99' to '\n",
-                             "1 U+201C '\xE2\x80\x9C' to \"\n", "1 U+201D",
-                             "1 U+2026 '\xE2\x80\xA6' to ...\n", "1 U+20AC '\xE2\x82\xAC' to EUR\n"})
+    for (const char* kind : {"\xE2\x80\x94 \xE2\x86\x92 -: 2\n", "\xE2\x80\x99 \xE2\x86\x92 ': 1\n",
+                             "\xE2\x80\x9C \xE2\x86\x92 \": 1\n", "\xE2\x80\x9D \xE2\x86\x92 \": 1\n",
+                             "\xE2\x80\xA6 \xE2\x86\x92 ...: 1\n", "\xE2\x82\xAC \xE2\x86\x92 EUR: 1\n"})
         EXPECT_NE(counted.run.err.find(kind), std::string::npos) << kind << "\n" << counted.run.err;
 
-    const BoundAreas unsound = BindSource("\xF0\x9F\x98\x80 \xE4\xB8\xAD \xE2\x80\x94\n", {"--fold"});
+    const BoundAreas unsound =
+        BindSource("\xF0\x9F\x98\x80 \xE4\xB8\xAD \xE2\x80\x94\n", {"--strict", "--fold"});
     EXPECT_EQ(unsound.run.exitCode, 1);
     EXPECT_NE(unsound.run.err.find(":1:1: the character U+1F600"), std::string::npos) << unsound.run.err;
     EXPECT_NE(unsound.run.err.find(":1:3: the character U+4E2D"), std::string::npos) << unsound.run.err;
-    EXPECT_EQ(unsound.run.err.find("U+2014 '"), unsound.run.err.find("U+2014 '\xE2\x80\x94' to -"))
-        << "the dash is folded, not a fault";
+    EXPECT_EQ(unsound.run.err.find("U+2014"), std::string::npos) << "the dash is folded, not a fault";
+    EXPECT_NE(unsound.run.err.find("\xE2\x80\x94 \xE2\x86\x92 -: 1"), std::string::npos) << unsound.run.err;
 }
 
 TEST(BindText, DashReadsTheSourceFromStandardInput) {
     ScratchDirectory dir;
     const BinderRun run = RunBinderInShell("printf 'from a\\tpipe\\n\\342\\234\\223\\n' | exec \"$@\"",
-                                           {"-", "--emit-areas", dir / "areas"});
+                                           {"-", "--emit-areas", dir / "areas", "--strict"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("(standard input):2:1: the character U+2713"), std::string::npos) << run.err;
 

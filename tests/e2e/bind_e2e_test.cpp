@@ -1,9 +1,12 @@
 // quire-bind's programs in a pseudo-terminal: the GPL-3 bound by the real
 // binder into a copy of build/quire opens with its numbered sections and shows
-// its own first lines, the default manuscript opens with its menu, and
-// --view reads a text at once and leaves no temporary viewer behind.
+// its own first lines, the default manuscript opens with its menu,
+// --view reads a text at once from a viewer that no directory ever names, a man
+// page piped from man shows its sections, bold and underline, and a plain
+// text shows its markup-like lines as written, with nothing for X to run.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -83,10 +86,47 @@ TEST(BindEndToEnd, TheDefaultManuscriptOpensWithItsMenuAndReadsFromWelcome) {
     EXPECT_EQ(quire.WaitForExit(), 0);
 }
 
-TEST(BindEndToEnd, ViewReadsATextAtOnceAndLeavesNoTemporaryViewerBehind) {
+// What a process runs and the arguments it was given.
+struct ProcessImage {
+    std::string program;
+    std::vector<std::string> arguments;
+};
+
+// The image of the one child of a process.
+ProcessImage ChildImage(pid_t parent) {
+    const std::string task = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent);
+    pid_t child = 0;
+    std::ifstream(task + "/children") >> child;
+    const std::string proc = "/proc/" + std::to_string(child);
+    std::error_code error;
+    ProcessImage image{std::filesystem::read_symlink(proc + "/exe", error).string(), {}};
+    std::ifstream cmdline(proc + "/cmdline");
+    for (std::string argument; std::getline(cmdline, argument, '\0');) image.arguments.push_back(argument);
+    return image;
+}
+
+// The names created in the watched directory since the watch began.
+std::vector<std::string> CreatedNames(int watch) {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (const char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            names.emplace_back(event->name);
+            at += sizeof *event + event->len;
+        }
+    }
+    return names;
+}
+
+TEST(BindEndToEnd, ViewReadsATextAtOnceFromAViewerNoDirectoryNames) {
     test::ScratchDirectory dir;
     std::filesystem::create_directory(dir / "tmp");
     std::ofstream(dir / "notes.txt") << "First\tline of the notes\nand the second\n";
+    // A viewer with a name could be replaced before it starts: none may come
+    // to be in TMPDIR or anywhere, while the viewer runs or after.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, (dir / "tmp").c_str(), IN_CREATE | IN_MOVED_TO), 0);
     for (const bool quit : {true, false}) {
         e2e::Options options;
         options.program = test::BuildDirectory() + "/quire-bind";
@@ -95,7 +135,9 @@ TEST(BindEndToEnd, ViewReadsATextAtOnceAndLeavesNoTemporaryViewerBehind) {
         e2e::Session view(options);
         ASSERT_TRUE(view.WaitForText("First   line of the notes")) << view.ScreenText();
         EXPECT_TRUE(view.Contains("and the second")) << view.ScreenText();
-        EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp")) << "gone once the viewer has started";
+        const ProcessImage viewer = ChildImage(view.Pid());
+        EXPECT_TRUE(viewer.program.starts_with("/memfd:notes.txt")) << viewer.program;
+        EXPECT_EQ(viewer.arguments, (std::vector<std::string>{"notes.txt", "1"})) << "named after its source";
         if (quit) {
             view.Type('q');
             EXPECT_EQ(view.WaitForExit(), 0) << "the viewer's exit status";
@@ -104,7 +146,6 @@ TEST(BindEndToEnd, ViewReadsATextAtOnceAndLeavesNoTemporaryViewerBehind) {
             EXPECT_EQ(view.WaitForExit(), 128 + SIGTERM);
         }
         EXPECT_FALSE(view.AltScreen()) << "the viewer gave the terminal back";
-        EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
     }
 
     // A source piped in: the viewer still reads its keys from the terminal.
@@ -117,7 +158,69 @@ TEST(BindEndToEnd, ViewReadsATextAtOnceAndLeavesNoTemporaryViewerBehind) {
     ASSERT_TRUE(view.WaitForText("piped   in")) << view.ScreenText();
     view.Type('q');
     EXPECT_EQ(view.WaitForExit(), 0);
+    EXPECT_EQ(CreatedNames(watch), std::vector<std::string>{});
     EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+    close(watch);
+}
+
+// The column of text in a row of the session's screen, or -1.
+int ColumnOf(const e2e::Session& session, int row, std::string_view text) {
+    const std::string shown = session.RowText(row);
+    const size_t at = shown.find(text);
+    return at == std::string::npos ? -1 : static_cast<int>(at) + 1;  // what comes before it is ASCII
+}
+
+TEST(BindEndToEnd, AManPagePipedFromManShowsItsSectionsBoldAndUnderline) {
+    test::ScratchDirectory dir;
+    e2e::Options options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "MAN_KEEP_FORMATTING=1 MANWIDTH=80 man ls 2>/dev/null | exec \"$0\" --view -",
+                         test::BuildDirectory() + "/quire-bind"};
+    options.environment = {{"TMPDIR", dir.path}};
+    e2e::Session view(options);
+    ASSERT_TRUE(view.WaitForText("Select with arrow keys")) << view.ScreenText();
+    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "AUTHOR", "SEE ALSO"})
+        EXPECT_TRUE(view.Contains(section)) << section << "\n" << view.ScreenText();
+    view.Press(VTERM_KEY_DOWN);  // SYNOPSIS
+    view.Press(VTERM_KEY_ENTER);
+    ASSERT_TRUE(view.WaitFor([](const e2e::Session& s) { return s.RowText(2).starts_with("SYNOPSIS"); }))
+        << view.ScreenText();
+    const int option = ColumnOf(view, 3, "OPTION");
+    ASSERT_GT(option, 0) << view.ScreenText();
+    const e2e::ScreenCell normal = view.Cell(1, 3), bold = view.Cell(1, 2), underlined = view.Cell(option, 3);
+    EXPECT_NE(std::pair(bold.fore, bold.back), std::pair(normal.fore, normal.back))
+        << "the heading in highlight 1";
+    EXPECT_NE(std::pair(underlined.fore, underlined.back), std::pair(normal.fore, normal.back))
+        << "the underlined word in highlight 3";
+    EXPECT_NE(std::pair(underlined.fore, underlined.back), std::pair(bold.fore, bold.back));
+    EXPECT_TRUE(view.RowText(1).find("LS(1) User Commands LS(1)") != std::string::npos) << view.RowText(1);
+    view.Type('q');
+    EXPECT_EQ(view.WaitForExit(), 0);
+}
+
+TEST(BindEndToEnd, APlainTextShowsItsLinesAsWrittenAndXRunsNothing) {
+    test::ScratchDirectory dir;
+    std::ofstream(dir / "plain.txt") << "[X:touch ran]Press X\n-C-at a line start\nEdit ~/.bashrc and a{1}b\n"
+                                        "\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88, "
+                                        "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\n";
+    e2e::Options options;
+    options.program = test::BuildDirectory() + "/quire-bind";
+    options.arguments = {"--view", dir / "plain.txt"};
+    options.directory = dir.path;
+    options.environment = {{"TMPDIR", dir.path}};
+    e2e::Session view(options);
+    ASSERT_TRUE(view.WaitForText("Zlutoucky kun, Moskva")) << view.ScreenText();
+    EXPECT_EQ(view.RowText(2), Padded("[X:touch ran]Press X"));
+    EXPECT_EQ(view.RowText(3), Padded("-C-at a line start"));
+    EXPECT_EQ(view.RowText(4), Padded("Edit ~/.bashrc and a{1}b"));
+    const std::string before = view.ScreenText();
+    view.Type('x');
+    view.Type('X');
+    EXPECT_FALSE(view.WaitFor([&](const e2e::Session& s) { return s.ScreenText() != before; }, 500))
+        << view.ScreenText();
+    view.Type('q');
+    EXPECT_EQ(view.WaitForExit(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "ran")) << "X ran the line's program";
 }
 
 }  // namespace

@@ -396,6 +396,14 @@ PipedRun RunWithoutTerminal(const std::string& program, const std::vector<std::s
     return run;
 }
 
+PipedRun RunViewerWithoutTerminal(const std::vector<std::string>& arguments) {
+    const std::string runner = ViewerRunner();
+    if (runner.empty()) return RunWithoutTerminal(QuirePath(), arguments);
+    std::vector<std::string> words{QuirePath()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return RunWithoutTerminal(runner, words);
+}
+
 std::string BindViewer(const std::vector<uint8_t>& areas, const std::string& directory) {
     std::string output = directory + "/quire";
     std::string error;

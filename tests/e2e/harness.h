@@ -133,6 +133,8 @@ struct PipedRun {
     std::string out, err;
 };
 PipedRun RunWithoutTerminal(const std::string& program, const std::vector<std::string>& arguments);
+// The same for QuirePath(), through its runner.
+PipedRun RunViewerWithoutTerminal(const std::vector<std::string>& arguments);
 
 // A copy of build/quire in the directory with the areas bound into it (fails
 // the test when binding fails). Returns the copy's path.

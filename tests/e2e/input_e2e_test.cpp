@@ -1,7 +1,8 @@
 // The real viewer against what a terminal and its user can throw at it: every
 // way out gives the terminal back as found, floods and malformed bytes leave it
-// working, a too-small terminal holds the keys until it is large again, and the
-// help file is found beside the program and in an install, and never hangs it.
+// working, the terminal's own strings are no keys, a too-small terminal holds
+// the keys until it is large again, and the help file is found beside the
+// program and in an install, and never hangs it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -115,6 +116,20 @@ TEST(InputEndToEnd, FloodsAndMalformedBytesLeaveTheViewerWorking) {
     menu.Type('q');
     EXPECT_EQ(menu.WaitForExit(), 0);
     ExpectGivenBack(menu, "after the menu's flood");
+}
+
+TEST(InputEndToEnd, TheTerminalsStringsAreNoKeys) {
+    // A title report and a cursor-style reply, each holding a q, once ended the viewer.
+    e2e::BoundViewer plain(NumberedManuscript(false));
+    e2e::Session quire(plain.Options());
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Send("\x1b]0;q\x07");
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Send("\x1bP1$r2 q\x1b\\\x1b[6~");  // and PgDn
+    ASSERT_TRUE(quire.WaitFor(ShowsLast(45))) << quire.ScreenText();
+    EXPECT_EQ(quire.Output().find("Quit?"), std::string::npos) << "an Esc of theirs asked to quit";
+    quire.Type('q');
+    EXPECT_EQ(quire.WaitForExit(), 0);
 }
 
 TEST(InputEndToEnd, ATooSmallTerminalSaysSoAndKeepsTheKeysForLater) {
@@ -253,6 +268,10 @@ TEST(InputEndToEnd, AHelpFileThatBecameAFifoIsNotFoundAndHangsNothing) {
     std::ofstream(viewer.directory / "HELP.DOC") << "Keys: all of them\r\n";
     e2e::Session quire(viewer.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Type('h');  // found, and shown
+    ASSERT_TRUE(quire.WaitForText("Keys: all of them")) << quire.ScreenText();
+    quire.Type(' ');
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
     std::filesystem::remove(viewer.directory / "HELP.DOC");
     ASSERT_EQ(mkfifo((viewer.directory / "HELP.DOC").c_str(), 0600), 0);
     quire.Type('h');
@@ -271,18 +290,23 @@ TEST(InputEndToEnd, HelpAndVersionNeedNoTerminal) {
     };
     for (const Case& c : {Case{"--help", "Usage: quire [SCHEME]\n"}, Case{"-h", "Usage: quire [SCHEME]\n"},
                           Case{"--version", "quire 1."}, Case{"-V", "quire 1."}}) {
-        e2e::PipedRun run = e2e::RunWithoutTerminal(e2e::QuirePath(), {c.option});
+        e2e::PipedRun run = e2e::RunViewerWithoutTerminal({c.option});
         EXPECT_EQ(run.exitCode, 0) << c.option;
         EXPECT_TRUE(run.out.starts_with(c.begins)) << c.option << "\n" << run.out;
         EXPECT_EQ(run.err, "") << c.option;
     }
     // The usage names every command key, the output commands included.
-    const std::string usage = e2e::RunWithoutTerminal(e2e::QuirePath(), {"--help"}).out;
+    const std::string usage = e2e::RunViewerWithoutTerminal({"--help"}).out;
     for (const char* key : {"PgUp", "PgDn", "Home", "End", "M the sections", "F and R", "I the Info box",
                             "P to print", "T to send", "X to run", "Alt-C", "H or F1", "Q to end"})
         EXPECT_NE(usage.find(key), std::string::npos) << key << "\n" << usage;
+    // A bound viewer's usage names it as it was called.
+    test::ScratchDirectory dir;
+    std::filesystem::copy_file(e2e::QuirePath(), dir / "manual");
+    const e2e::PipedRun renamed = e2e::RunWithoutTerminal(dir / "manual", {"--help"});
+    EXPECT_TRUE(renamed.out.starts_with("Usage: manual [SCHEME]\n")) << renamed.out;
     // A colour scheme still needs the terminal.
-    e2e::PipedRun scheme = e2e::RunWithoutTerminal(e2e::QuirePath(), {"7"});
+    e2e::PipedRun scheme = e2e::RunViewerWithoutTerminal({"7"});
     EXPECT_EQ(scheme.exitCode, 1);
     EXPECT_NE(scheme.err.find("must be a terminal"), std::string::npos) << scheme.err;
 }

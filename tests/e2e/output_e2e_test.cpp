@@ -1,7 +1,10 @@
-// Printing and sending to a file in the real viewer: a raw job through a
-// private CUPS scheduler whose capture backend keeps the job's bytes, a
-// stopped queue, no scheduler and one that does not answer; a PRINTER path;
-// and files written, overwritten, refused and kept, named beyond ASCII.
+// Printing and sending to a file in the real viewer: a raw job through lp and
+// lpstat to a private CUPS scheduler whose capture backend keeps the job's
+// bytes, a job a page when pausing, a stopped or rejecting queue, no
+// scheduler, one that does not answer, and no lp at all; a PRINTER path; and
+// files written, overwritten, refused and kept, named beyond ASCII, in the
+// locale's text; outputs that stall ended by Esc; a file size limit.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,8 +74,9 @@ void PrintWithDefaults(e2e::Session& quire, std::string_view lastKeys = "\r") {
 }
 
 // A CUPS scheduler of the test's own: its configuration, spool and a raw queue
-// "q" (the default) and a stopped queue "stopped", both printing through a
-// backend that adds each whole job's bytes to one file. Stopped when it goes.
+// "q" (the default), a stopped queue "stopped" and one that rejects jobs,
+// "rejecting", all printing through a backend that adds each whole job's
+// bytes to one file. Stopped when it goes.
 struct PrivateCups {
     PrivateCups() {
         const fs::path root = directory.path;
@@ -112,7 +117,7 @@ struct PrivateCups {
         PutFile(root / "printers.conf",
                 "<DefaultPrinter q>\nState Idle\nAccepting Yes\n" + device +
                     "</DefaultPrinter>\n<Printer stopped>\nState Stopped\nAccepting Yes\n" + device +
-                    "</Printer>\n");
+                    "</Printer>\n<Printer rejecting>\nState Idle\nAccepting No\n" + device + "</Printer>\n");
         const std::string conf = (root / "cupsd.conf").string(),
                           filesConf = (root / "cups-files.conf").string();
         std::vector<char*> argv{const_cast<char*>("/usr/sbin/cupsd"),
@@ -176,6 +181,40 @@ TEST(OutputEndToEnd, PrintSendsOneRawJobToTheDefaultCupsQueue) {
     EXPECT_EQ(quire.WaitForExit(), 0);
 }
 
+TEST(OutputEndToEnd, PausingMakesEachPageAJobThatIsOnTheQueueBeforeTheQuestion) {
+    // One job for the whole command left the queue's job at 0 bytes while the
+    // question waited: the sheet to be fed never came.
+    std::vector<std::string> lines;
+    for (int n = 1; n <= 60; ++n) lines.push_back("line " + std::to_string(n));
+    encode::ManuscriptContent content = test::TextManuscript(lines);
+    content.outputPermission = 1;
+    PrivateCups cups;
+    e2e::BoundViewer viewer(test::BuildAreas(content));
+    e2e::Session quire(cups.ViewerOptions(viewer));
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    Answer(quire, "p", "<H>ewlett Packard");
+    Answer(quire, "\r", "<W>hole manuscript");
+    Answer(quire, "w", "Printing page length:");
+    Answer(quire, "\r", "Pause after each page");
+    Answer(quire, "y", "Use alternative line drawing");
+    Answer(quire, "\r", "Continue with next page");
+
+    const auto header = [](int n) {
+        return std::string(72, ' ') + std::to_string(n) + ".\r\n\r\n\r\n\r\n\r\n\r\n";
+    };
+    std::string firstPage = "\033CB" + header(1);
+    for (int n = 1; n <= 54; ++n) firstPage += "line " + std::to_string(n) + "\r\n";
+    firstPage += "\f";
+    EXPECT_EQ(cups.CapturedJob(firstPage.size()), firstPage) << "the first page, while the question waits";
+
+    std::string secondPage = header(2);
+    for (int n = 55; n <= 60; ++n) secondPage += "line " + std::to_string(n) + "\r\n";
+    for (int i = 0; i < 54; ++i) secondPage += "\r\n";
+    quire.Send("y");
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    EXPECT_EQ(cups.CapturedJob(firstPage.size() + secondPage.size()), firstPage + secondPage);
+}
+
 // A manuscript of every line the format holds, that may be printed and saved.
 std::vector<uint8_t> FullManuscript() {
     std::vector<std::string> lines;
@@ -224,20 +263,27 @@ TEST(OutputEndToEnd, AStoppedQueueNoSchedulerAndASilentOneAreNotReady) {
     ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(silent, 4), 0);
 
+    const fs::path noPrograms = cups.directory / "no-programs";
+    fs::create_directory(noPrograms);
     struct Case {
         const char* name;
-        std::string server, printer;
+        std::string server, printer, path = {};
     };
     const Case cases[] = {
         {"stopped queue", cups.socket, "stopped"},
+        {"queue that rejects jobs", cups.socket, "rejecting"},
         {"queue that does not exist", cups.socket, "nosuchqueue"},
+        {"a name that lpstat would read as an option", cups.socket, "-d"},
         {"no scheduler", (cups.directory / "nothing.sock"), ""},
         {"a scheduler that does not answer", silentPath, ""},
+        {"no lp or lpstat on PATH", cups.socket, "", noPrograms.string()},
+        {"no lp or lpstat on PATH, the queue named", cups.socket, "q", noPrograms.string()},
     };
     for (const Case& c : cases) {
         e2e::Options options = viewer.Options();
         options.environment.push_back({"CUPS_SERVER", c.server});
         if (!c.printer.empty()) options.environment.push_back({"PRINTER", c.printer});
+        if (!c.path.empty()) options.environment.push_back({"PATH", c.path});
         e2e::Session quire(options);
         ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << c.name << "\n" << quire.ScreenText();
         quire.Send("p");
@@ -284,7 +330,7 @@ struct FileSession {
     e2e::Session quire;
 };
 
-const std::string TwoLinesFile = "\r\n\r\nFirst <bold> line\r\nsecond\r\n";
+const std::string TwoLinesFile = "\n\nFirst <bold> line\nsecond\n";
 
 TEST(OutputEndToEnd, SendToFileWritesTheTextAndAsksBeforeOverwriting) {
     struct Case {
@@ -396,6 +442,211 @@ TEST(OutputEndToEnd, ANameWithAnAccentCreatesTheUtf8NamedFile) {
     ASSERT_TRUE(s.quire.WaitFor(ShowsKeyHints)) << s.quire.ScreenText();
     EXPECT_EQ(FileBytes(s.Path("r\xC3\xA9sum\xC3\xA9.txt")), TwoLinesFile);
     EXPECT_EQ(std::count(s.quire.Output().begin(), s.quire.Output().end(), '\a'), bellsBefore + 1);
+}
+
+// The bytes the process has written so far, by /proc.
+long long BytesWritten(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string name; io >> name;) {
+        long long value = 0;
+        io >> value;
+        if (name == "wchar:") return value;
+    }
+    return -1;
+}
+
+// Waits up to 5 s until the process has written for a while and then writes
+// nothing for 300 ms: its output has stalled. False when it never did.
+bool WaitUntilStalled(pid_t pid) {
+    long long last = -1;
+    int quiet = 0;
+    for (int look = 0; look < 100 && quiet < 6; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const long long now = BytesWritten(pid);
+        quiet = now == last ? quiet + 1 : 0;
+        last = now;
+    }
+    return quiet >= 6;
+}
+
+// A FIFO with a reader that opened it and never reads: what is written to it
+// stops once the pipe is full.
+struct StalledReader {
+    explicit StalledReader(const fs::path& at) : path(at) {
+        mkfifo(path.c_str(), 0600);
+        reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~StalledReader() { close(reader); }
+    fs::path path;
+    int reader;
+};
+
+TEST(OutputEndToEnd, EscEndsASendToFileOrAPrintJobWhoseReaderStoppedReading) {
+    // The viewer hung in write(2): Esc and q did nothing.
+    e2e::BoundViewer viewer(FullManuscript());
+    for (const bool printing : {false, true}) {
+        const StalledReader fifo(viewer.directory / (printing ? "printer.fifo" : "file.fifo"));
+        ASSERT_GE(fifo.reader, 0);
+        e2e::Options options = viewer.Options();
+        if (printing) options.environment.push_back({"PRINTER", fifo.path.string()});
+        e2e::Session quire(options);
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+        if (printing) {
+            PrintWithDefaults(quire);
+        } else {
+            Answer(quire, "t", "<W>hole manuscript");
+            Answer(quire, "w", "Filename to send to:");
+            Answer(quire, "file.fifo\r", "Overwrite?");
+            quire.Send("y");
+        }
+        ASSERT_TRUE(WaitUntilStalled(quire.Pid())) << printing;
+        quire.Send("\x1b");
+        EXPECT_TRUE(quire.WaitFor(ShowsKeyHints, 2000)) << printing << "\n" << quire.ScreenText();
+        quire.Send("q");
+        EXPECT_EQ(quire.WaitForExit(), 0) << printing;
+    }
+}
+
+// The process ids of the process's children.
+std::vector<pid_t> Children(pid_t pid) {
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<pid_t> children;
+    for (pid_t child; list >> child;) children.push_back(child);
+    return children;
+}
+
+// What the process's descriptors lead to, as /proc shows them ("pipe:[N]").
+std::vector<std::string> DescriptorTargets(pid_t pid) {
+    std::vector<std::string> targets;
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+        targets.push_back(fs::read_symlink(entry.path(), error).string());
+    return targets;
+}
+
+// Starts printing the whole manuscript with the defaults, stops the job's lp
+// and waits until the viewer's writes into it have stalled. lp's process id,
+// or 0 (the test failed) when there was none.
+pid_t PrintIntoStoppedLp(e2e::Session& quire) {
+    PrintWithDefaults(quire);
+    pid_t lp = 0;
+    for (int look = 0; look < 400 && lp == 0; ++look) {
+        for (pid_t child : Children(quire.Pid()))
+            if (FileBytes("/proc/" + std::to_string(child) + "/cmdline").starts_with("lp"s + '\0'))
+                lp = child;  // lp itself: started, its input in place
+        if (lp == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(lp, 0) << "lp was started";
+    if (lp == 0) return 0;
+    kill(lp, SIGSTOP);
+    EXPECT_TRUE(WaitUntilStalled(quire.Pid()));
+    return lp;
+}
+
+TEST(OutputEndToEnd, EscEndsAJobWhoseLpTakesNothingWithWhatWasSent) {
+    e2e::BoundViewer viewer(FullManuscript());
+    PrivateCups cups;
+    e2e::Session quire(cups.ViewerOptions(viewer));
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    const pid_t lp = PrintIntoStoppedLp(quire);
+    ASSERT_NE(lp, 0);
+    const std::string pipe = fs::read_symlink("/proc/" + std::to_string(lp) + "/fd/0").string();
+    ASSERT_TRUE(pipe.starts_with("pipe:")) << pipe;
+    quire.Send("\x1b");
+    bool letGo = false;
+    for (int look = 0; look < 100 && !letGo; ++look) {
+        const std::vector<std::string> targets = DescriptorTargets(quire.Pid());
+        letGo = std::find(targets.begin(), targets.end(), pipe) == targets.end();
+        if (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(lp, SIGCONT);
+    EXPECT_TRUE(letGo) << "the job's input closed at Esc while lp took nothing";
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    const std::string start = "\033CB" + std::string(72, ' ') + "1.\r\n";
+    const std::string job = cups.CapturedJob(start.size());
+    EXPECT_EQ(job.substr(0, start.size()), start) << "the job with what it was sent";
+}
+
+TEST(OutputEndToEnd, AnLpThatFailsEndsTheJobWithTheBell) {
+    e2e::BoundViewer viewer(FullManuscript());
+    PrivateCups cups;
+    e2e::Session quire(cups.ViewerOptions(viewer));
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    const size_t bellsBefore = std::count(quire.Output().begin(), quire.Output().end(), '\a');
+    const pid_t lp = PrintIntoStoppedLp(quire);
+    ASSERT_NE(lp, 0);
+    kill(lp, SIGKILL);
+    EXPECT_TRUE(quire.WaitForText("Printer not ready.  Press any key.")) << quire.ScreenText();
+    EXPECT_EQ(std::count(quire.Output().begin(), quire.Output().end(), '\a'), bellsBefore + 1);
+    quire.Send("x");
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Send("q");
+    EXPECT_EQ(quire.WaitForExit(), 0);
+}
+
+TEST(OutputEndToEnd, AFileOverTheSizeLimitIsAWriteErrorThatKeepsTheEarlierFile) {
+    // SIGXFSZ ended the viewer and left its temporary behind.
+    e2e::BoundViewer viewer(FullManuscript());
+    const fs::path file = viewer.directory / "long.txt";
+    PutFile(file, "the earlier file");
+    const std::vector<std::string> namesBefore = NamesIn(viewer.directory.path);
+    e2e::Options options = viewer.Options();
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "ulimit -f 4 && exec \"$0\"", viewer.program};
+    e2e::Session quire(options);
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    Answer(quire, "t", "<W>hole manuscript");
+    Answer(quire, "w", "Filename to send to:");
+    Answer(quire, "long.txt\r", "Overwrite?");
+    quire.Send("y");
+    EXPECT_TRUE(quire.WaitForText("File write error.  Press any key.")) << quire.ScreenText();
+    EXPECT_EQ(FileBytes(file), "the earlier file");
+    EXPECT_EQ(NamesIn(viewer.directory.path), namesBefore) << "no temporary left";
+    quire.Send("x");
+    ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
+    quire.Send("q");
+    EXPECT_EQ(quire.WaitForExit(), 0);
+}
+
+TEST(OutputEndToEnd, TheRunningViewerIsNoFileToSendTo) {
+    // It became a text file of mode 0755, and its manuscript was gone.
+    FileSession s;
+    const std::string name = fs::path(s.viewer.program).filename().string();
+    const std::string before = FileBytes(s.viewer.program);
+    for (const std::string& typed : {name, std::string("/proc/self/exe")}) {
+        s.SendTo(typed);
+        Answer(s.quire, "", "Overwrite?");
+        s.quire.Send("y");
+        EXPECT_TRUE(s.quire.WaitForText("Cannot create " + typed + ".  Press any key."))
+            << s.quire.ScreenText();
+        s.quire.Send("x");
+        ASSERT_TRUE(s.quire.WaitFor(ShowsKeyHints)) << s.quire.ScreenText();
+    }
+    EXPECT_TRUE(FileBytes(s.viewer.program) == before) << "the viewer unchanged";
+}
+
+TEST(OutputEndToEnd, SentTextIsUtf8InAUtf8LocaleAndCodePage437Otherwise) {
+    // cat showed "Z\uFFFDrich": the bytes were code page 437 in a UTF-8 locale.
+    encode::ManuscriptContent content = test::TextManuscript({"Z\x81rich \xC4\xC4 \x01"});
+    content.outputPermission = 2;
+    e2e::BoundViewer viewer(test::BuildAreas(content));
+    const std::pair<const char*, std::string> cases[] = {
+        {"C.UTF-8", "\n\nZ\u00FCrich \u2500\u2500 \u263A\n"},
+        {"C", "\n\nZ\x81rich \xC4\xC4 \x01\n"},
+    };
+    for (const auto& [lang, bytes] : cases) {
+        e2e::Options options = viewer.Options();
+        options.lang = lang;
+        e2e::Session quire(options);
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << lang << "\n" << quire.ScreenText();
+        fs::remove(viewer.directory / "saved.txt");
+        Answer(quire, "t", "<W>hole manuscript");
+        Answer(quire, "w", "Filename to send to:");
+        quire.Send("saved.txt\r");
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << lang << "\n" << quire.ScreenText();
+        EXPECT_EQ(FileBytes(viewer.directory / "saved.txt"), bytes) << lang;
+    }
 }
 
 }  // namespace

@@ -71,31 +71,23 @@ std::string Differences(const Snapshot& a, const Snapshot& b, int columns) {
 // The long mix of keys, as a reader might press them, each run of one key
 // given time to be drawn, so that the frames meet the terminal in the states
 // a reader's pauses leave (scroll regions set, cursors parked); the menu and
-// the search must have opened before they are answered. Held keys come one
-// by one after pauses, so that each sends the frame made ahead in the pause
-// before it.
+// the search must have opened before they are answered.
 void PressTheMix(e2e::Session& quire) {
     const auto press = [&quire](VTermKey key, int times) {
         for (int n = 0; n < times; ++n) quire.Press(key);
         quire.WaitFor([](const e2e::Session&) { return true; });
     };
-    const auto hold = [&press](VTermKey key, int times) {
-        for (int n = 0; n < times; ++n) press(key, 1);
-    };
     const auto type = [&quire](const std::string& text) {
         for (char c : text) quire.Type(static_cast<char32_t>(c));
     };
     press(VTERM_KEY_DOWN, 6);
-    hold(VTERM_KEY_DOWN, 3);
     press(VTERM_KEY_UP, 3);
-    hold(VTERM_KEY_UP, 2);
-    hold(VTERM_KEY_PAGEDOWN, 2);
+    press(VTERM_KEY_PAGEDOWN, 1);
     press(VTERM_KEY_DOWN, 2);
     press(VTERM_KEY_RIGHT, 4);
-    hold(VTERM_KEY_RIGHT, 2);
     press(VTERM_KEY_DOWN, 1);
     press(VTERM_KEY_LEFT, 2);
-    hold(VTERM_KEY_PAGEUP, 2);
+    press(VTERM_KEY_PAGEUP, 1);
     press(VTERM_KEY_UP, 2);
     type("m");  // the section menu, then the second section
     ASSERT_TRUE(quire.WaitForText("Select with arrow keys")) << quire.ScreenText();
@@ -113,10 +105,10 @@ void PressTheMix(e2e::Session& quire) {
     quire.Send(
         "\x1b"
         "c");  // Alt-C: the next colour scheme
-    hold(VTERM_KEY_DOWN, 2);
+    press(VTERM_KEY_DOWN, 2);
     press(VTERM_KEY_UP, 1);
     press(VTERM_KEY_PAGEDOWN, 1);
-    hold(VTERM_KEY_DOWN, 4);
+    press(VTERM_KEY_DOWN, 4);
     press(VTERM_KEY_UP, 5);
 }
 

@@ -153,13 +153,20 @@ TEST(EndToEnd, AltCAsEscThenLetterCyclesTheColourScheme) {
     EXPECT_TRUE(ShowsKeyHints(quire)) << "Alt-C must not be taken as Esc";
 }
 
-TEST(EndToEnd, BadColourParameterPrintsTheValidRangeAndEndsWithZero) {
-    e2e::Options options;
-    options.arguments = {"19"};
-    e2e::Session quire(options);
-    EXPECT_EQ(quire.WaitForExit(), 0);
-    EXPECT_TRUE(quire.Contains("Valid colours 0..18")) << quire.ScreenText();
-    EXPECT_FALSE(quire.AltScreen());
+TEST(EndToEnd, BadColourParameterPutsTheValidRangeOnStandardErrorAndEndsWith2) {
+    const test::ScratchDirectory directory;
+    const std::string errors = directory.path + "/errors";
+    for (const char* parameter : {"42", "19"}) {
+        e2e::Options options;
+        options.program = "/bin/sh";  // standard error into a file, the rest the terminal
+        options.arguments = {"-c", "exec \"$0\" \"$1\" 2>\"$2\"", e2e::QuirePath(), parameter, errors};
+        e2e::Session quire(options);
+        EXPECT_EQ(quire.WaitForExit(), 2) << parameter;
+        EXPECT_EQ(test::FileBytes(errors), "\nValid colours 0..18\n") << parameter;
+        EXPECT_FALSE(quire.Contains("Valid colours")) << parameter << ": nothing on standard output\n"
+                                                      << quire.ScreenText();
+        EXPECT_FALSE(quire.AltScreen()) << parameter;
+    }
 }
 
 TEST(EndToEnd, TerminalsTooSmallAreRefusedWithOneLineAndLeftAlone) {
@@ -209,7 +216,7 @@ TEST(EndToEnd, StandardOutputThatIsNotATerminalIsRefused) {
     ASSERT_EQ(stat(options.stdoutFile.c_str(), &file), 0);
     EXPECT_EQ(file.st_size, 0);
 
-    e2e::PipedRun run = e2e::RunWithoutTerminal(e2e::QuirePath(), {});
+    e2e::PipedRun run = e2e::RunViewerWithoutTerminal({});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
@@ -343,18 +350,6 @@ TEST(EndToEnd, TheDefaultViewerStartsAndEndsWithQ) {
     EXPECT_EQ(quire.WaitForExit(), 0);
     EXPECT_FALSE(quire.AltScreen());
     EXPECT_TRUE(quire.CursorVisible());
-}
-
-TEST(EndToEnd, TerminationSignalsGiveTheTerminalBack) {
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        e2e::BoundViewer viewer(AuthorsManuscript());
-        e2e::Session quire(viewer.Options());
-        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints)) << quire.ScreenText();
-        kill(quire.Pid(), signal);
-        EXPECT_EQ(quire.WaitForExit(), 128 + signal) << "signal " << signal;
-        EXPECT_FALSE(quire.AltScreen()) << "signal " << signal;
-        EXPECT_TRUE(quire.CursorVisible()) << "signal " << signal;
-    }
 }
 
 TEST(EndToEnd, ACrashGivesTheTerminalBackAndStillEndsByTheSignal) {

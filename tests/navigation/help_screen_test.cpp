@@ -34,6 +34,7 @@ struct HelpDoc {
 void StartWithHelp(const std::string& path, int rows = 25, bool colour = true) {
     test::FreshStart(test::BuildAreas(test::TextManuscript({"page text"})), rows, colour);
     HelpFile.HelpFilePath = path;
+    HelpFile.HelpFileSought = true;
     HelpFile.HelpFileFound = !path.empty();
 }
 
@@ -188,6 +189,24 @@ TEST(HelpScreen, MissingFileIsANotice) {
         EXPECT_EQ(CharAt(40, 10), 'Z') << c.name << ": the page is not touched";
         EXPECT_EQ(CharAt(1, 1), ' ') << c.name;
     }
+}
+
+TEST(HelpScreen, WithoutAFileTheCarriedCopyOfTheShippedOneShows) {
+    test::FreshStart(test::BuildAreas(test::TextManuscript({"page text"})), 25, true);
+    HelpFile = {"", true, true};  // looked for, none found
+    ShowHelpUntilKeyWait();
+    EXPECT_EQ(RowText(1).substr(36, 8), "\xC4 Help \xC4");
+    EXPECT_EQ(RowText(3).substr(0, 19), "\xB3Up / Down       : ");
+    EXPECT_EQ(AttributeAt(2, 3), 0x1E) << "its labels in yellow, as a file's";
+    // A file that is found wins.
+    HelpDoc file("Own: help\r\n");
+    HelpFile = {"", false, true};
+    const std::string directory = std::filesystem::current_path();
+    std::filesystem::current_path(file.directory.path);
+    ShowHelpUntilKeyWait();
+    std::filesystem::current_path(directory);
+    EXPECT_EQ(HelpFile.HelpFilePath, file.path());
+    EXPECT_EQ(RowText(3).substr(0, 10), "\xB3Own: help");
 }
 
 TEST(HelpScreen, TheShippedHelpFileFitsOneScreen) {

@@ -27,6 +27,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The locale the environment names, set for a while: LC_ALL, which wins.
+struct LocaleSet {
+    explicit LocaleSet(const char* name) {
+        if (const char* before = std::getenv("LC_ALL")) saved = before;
+        setenv("LC_ALL", name, 1);
+    }
+    ~LocaleSet() {
+        if (saved.empty())
+            unsetenv("LC_ALL");
+        else
+            setenv("LC_ALL", saved.c_str(), 1);
+    }
+    std::string saved;
+};
+
 class SendFileTest : public OutputTest {
   protected:
     // The text of lines as a manuscript that may be saved, started.
@@ -46,11 +61,13 @@ class SendFileTest : public OutputTest {
 
     // Runs SendToFile to its end on the scripted keys.
     void Send() { ASSERT_TRUE(Finishes(SendToFile)); }
+
+    LocaleSet locale_{"C"};  // code page 437 bytes, unless a test sets another
 };
 
-constexpr std::string_view TwoEmptyLines = "\r\n\r\n";
+constexpr std::string_view TwoEmptyLines = "\n\n";
 
-TEST_F(SendFileTest, FilesHoldExactlyTheseBytes) {
+TEST_F(SendFileTest, FilesHoldExactlyTheseBytesInTheLocalesPlainText) {
     const std::string picture = encode::EncodeScreenImageLine(
         ScreenImageForm::Esc,
         std::vector<encode::ImageRun>{{7, '-', 1}, {7, 'C', 1}, {7, '-', 1}, {7, 'p', 2}});
@@ -58,41 +75,46 @@ TEST_F(SendFileTest, FilesHoldExactlyTheseBytes) {
         const char* name;
         std::vector<std::string> lines;
         uint8_t margin;
-        std::string bytes;
+        std::string bytes;  // in the C locale: code page 437
+        std::string utf8;   // in a UTF-8 locale; empty: the same bytes
         std::vector<std::pair<size_t, std::string>> images = {};
     };
     const std::vector<Case> cases = {
-        {"two empty lines, then a line each", {"ab", "cd"}, 0, "\r\n\r\nab\r\ncd\r\n"},
-        {"highlights as angle brackets",
-         {"\006word\005 \020i\021 \003u\004"},
-         0,
-         "\r\n\r\n<word> <i> <u>\r\n"},
+        {"two empty lines, then a line each", {"ab", "cd"}, 0, "\n\nab\ncd\n", ""},
+        {"highlights as angle brackets", {"\006word\005 \020i\021 \003u\004"}, 0, "\n\n<word> <i> <u>\n", ""},
         {"~ left out, a form feed a space, the margin before each line",
          {"~", "a\014b", "x~y"},
          2,
-         "\r\n\r\n  \r\n  a b\r\n  xy\r\n"},
-        {"line drawing and other bytes unchanged",
-         {"\xC4\xB3\xDB\x81 \x7F"},
+         "\n\n  \n  a b\n  xy\n",
+         ""},
+        {"line drawing, accents and pictures as the glyphs the screen shows",
+         {"\xC4\xB3\xDB Z\x81rich \x7F\x01\x0B"},
          0,
-         "\r\n\r\n\xC4\xB3\xDB\x81 \x7F\r\n"},
+         "\n\n\xC4\xB3\xDB Z\x81rich \x7F\x01\x0B\n",
+         "\n\n\u2500\u2502\u2588 Z\u00FCrich \u2302\u263A\u2642\n"},
         {"a screen-only line never, a screen picture as its text",
          {"-C-hidden", "-", "seen"},
          1,
-         "\r\n\r\n -C-pp\r\n seen\r\n",
+         "\n\n -C-pp\n seen\n",
+         "",
          {{1, picture}}},
     };
-    for (const Case& c : cases) {
-        encode::ManuscriptContent content = TextManuscript(c.lines);
-        for (const auto& [index, encoded] : c.images) content.lines[index] = encoded;
-        content.leftMargin = c.margin;
-        Start(content);
-        fs::remove(directory_ / "out.txt");
-        ScriptName("out.txt");
-        Send();
-        EXPECT_EQ(FileBytes(directory_ / "out.txt"), c.bytes) << c.name;
-        EXPECT_EQ(AttributeAt(1, 25), Colours.StatusColour) << c.name;
-        EXPECT_EQ(Decoder.ScreenImageFlag, ScreenImageForm::None) << c.name;
-    }
+    const std::pair<const char*, bool> locales[] = {{"C", false}, {"C.UTF-8", true}, {"de_DE.utf8", true}};
+    for (const Case& c : cases)
+        for (const auto& [locale, utf8] : locales) {
+            const LocaleSet set(locale);
+            encode::ManuscriptContent content = TextManuscript(c.lines);
+            for (const auto& [index, encoded] : c.images) content.lines[index] = encoded;
+            content.leftMargin = c.margin;
+            Start(content);
+            fs::remove(directory_ / "out.txt");
+            ScriptName("out.txt");
+            Send();
+            EXPECT_EQ(FileBytes(directory_ / "out.txt"), utf8 && !c.utf8.empty() ? c.utf8 : c.bytes)
+                << c.name << " in " << locale;
+            EXPECT_EQ(AttributeAt(1, 25), Colours.StatusColour) << c.name;
+            EXPECT_EQ(Decoder.ScreenImageFlag, ScreenImageForm::None) << c.name;
+        }
 }
 
 TEST_F(SendFileTest, AnEmptyRangeGivesTwoEmptyLinesAndTheScreenRangeTheRowsShown) {
@@ -102,7 +124,7 @@ TEST_F(SendFileTest, AnEmptyRangeGivesTwoEmptyLinesAndTheScreenRangeTheRowsShown
     headless::AddKeys("cscreen.txt\r");
     Send();
     std::string expected(TwoEmptyLines);
-    for (int n = 1; n <= 23; ++n) expected += "Line " + std::to_string(n) + "\r\n";
+    for (int n = 1; n <= 23; ++n) expected += "Line " + std::to_string(n) + "\n";
     EXPECT_EQ(FileBytes(directory_ / "screen.txt"), expected);
 
     encode::ManuscriptContent content = TextManuscript(NumberedLines(6));
@@ -161,8 +183,7 @@ TEST_F(SendFileTest, TheOverwriteQuestionDecidesAndTheFileKeepsItsMode) {
         ScriptName("old.txt");
         for (const platform::KeyEvent& key : c.keys) headless::AddKey(key.code, key.extended);
         Send();
-        EXPECT_EQ(FileBytes(directory_ / "old.txt"), c.overwritten ? "\r\n\r\nnew\r\n" : "earlier text")
-            << c.name;
+        EXPECT_EQ(FileBytes(directory_ / "old.txt"), c.overwritten ? "\n\nnew\n" : "earlier text") << c.name;
         EXPECT_EQ(fs::status(directory_ / "old.txt").permissions(), fs::perms(0640)) << c.name;
         EXPECT_EQ(Names(directory_), (std::vector<std::string>{"bin", "old.txt", "printer.out"})) << c.name;
         EXPECT_EQ(headless::PendingKeys(), 0) << c.name;
@@ -191,7 +212,7 @@ TEST_F(SendFileTest, AReplacedLinkStillLeadsToTheFileItNamed) {
     headless::AddKeys("y");
     Send();
     EXPECT_TRUE(fs::is_symlink(directory_ / "link"));
-    EXPECT_EQ(FileBytes(directory_ / "real" / "file.txt"), "\r\n\r\nnew\r\n");
+    EXPECT_EQ(FileBytes(directory_ / "real" / "file.txt"), "\n\nnew\n");
     EXPECT_EQ(Names(directory_ / "real"), std::vector<std::string>{"file.txt"});
 }
 
@@ -217,7 +238,7 @@ TEST_F(SendFileTest, AMemberOfAFilesGroupReplacesItWithoutTakingTheGroupAway) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     struct stat replaced;
     ASSERT_EQ(stat((directory_ / "shared.txt").c_str(), &replaced), 0);
-    EXPECT_EQ(FileBytes(directory_ / "shared.txt"), "\r\n\r\nnew\r\n");
+    EXPECT_EQ(FileBytes(directory_ / "shared.txt"), "\n\nnew\n");
     EXPECT_EQ(replaced.st_gid, SharedGroup) << "the group keeps its write permission";
     EXPECT_EQ(replaced.st_mode & 07777, 0664u);
 }
@@ -246,12 +267,13 @@ TEST_F(SendFileTest, ANameThatCannotBeCreatedIsReported) {
     }
 }
 
-// Limits the size of files the test program may write, as a full disk would;
-// the signal that passing the limit raises is ignored while it holds.
+// Limits the size of files the test program may write, as ulimit -f does;
+// the signal that passing the limit raises keeps its default, which ends the
+// program, so the writing must keep it from coming.
 struct FileSizeLimit {
     explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        previousHandler = std::signal(SIGXFSZ, SIG_DFL);
         rlimit limit{bytes, saved.rlim_max};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -266,7 +288,7 @@ struct FileSizeLimit {
 TEST_F(SendFileTest, AFailedWriteKeepsAnEarlierFileOrWhatWasWritten) {
     const std::vector<std::string> lines(100, std::string(48, 'x'));  // 5,004 bytes in the file
     std::string full(TwoEmptyLines);
-    for (const std::string& line : lines) full += line + "\r\n";
+    for (const std::string& line : lines) full += line + "\n";
 
     StartLines(lines);
     PutFile(directory_ / "old.txt", "earlier text");
@@ -288,6 +310,96 @@ TEST_F(SendFileTest, AFailedWriteKeepsAnEarlierFileOrWhatWasWritten) {
     }
     EXPECT_EQ(FileBytes(directory_ / "new.txt"), full.substr(0, 2000));
     EXPECT_EQ(Names(directory_), (std::vector<std::string>{"bin", "new.txt", "old.txt", "printer.out"}));
+}
+
+TEST_F(SendFileTest, ALinkThatLeadsNowhereCreatesTheFileItNames) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it holds
+        std::string created;
+    };
+    const Case cases[] = {
+        {"a name beside it", {{"dangling", "nowhere"}}, "nowhere"},
+        {"a name in another directory, relative to the link's", {{"sub/dangling", "new.txt"}}, "sub/new.txt"},
+        {"a link to a link", {{"first", "sub/second"}, {"sub/second", "../end.txt"}}, "end.txt"},
+        {"an absolute name", {{"dangling", (std::filesystem::temp_directory_path() / "x").string()}}, ""},
+    };
+    for (const Case& c : cases) {
+        StartLines({"new"});
+        fs::remove_all(directory_ / "sub");
+        fs::create_directory(directory_ / "sub");
+        std::string created = c.created;
+        if (created.empty()) {  // the absolute name, in the test's own directory
+            created = (directory_ / "absolute.txt").string();
+            fs::remove(directory_ / "dangling");
+            fs::create_symlink(created, directory_ / "dangling");
+        }
+        for (const auto& [name, target] : c.links)
+            if (!fs::is_symlink(directory_ / name)) fs::create_symlink(target, directory_ / name);
+        ScriptName(c.links.front().first);
+        headless::AddKeys("y");
+        Send();
+        for (const auto& [name, target] : c.links)
+            EXPECT_TRUE(fs::is_symlink(directory_ / name)) << c.name << ": " << name << " stays a link";
+        EXPECT_EQ(FileBytes(fs::path(created).is_absolute() ? fs::path(created) : directory_ / created),
+                  "\n\nnew\n")
+            << c.name;
+        for (const auto& [name, target] : c.links) fs::remove(directory_ / name);
+        fs::remove(fs::path(created).is_absolute() ? fs::path(created) : directory_ / created);
+    }
+}
+
+TEST_F(SendFileTest, AWritableFileInADirectoryThatMayNotBeWrittenIsWrittenInPlace) {
+    // No temporary can be made beside the file: "Cannot create" refused a
+    // file the reader may write. Run as a user without root's rights.
+    constexpr uid_t Reader = 65534;
+    StartLines({"new"});
+    const fs::path locked = directory_ / "locked";
+    fs::create_directory(locked);
+    PutFile(locked / "kept.txt", "the earlier text, longer than the new");
+    ScriptName("locked/kept.txt");
+    headless::AddKeys("y");
+    bool finished = false;
+    if (geteuid() == 0) {
+        fs::permissions(directory_, fs::perms(0755));
+        ASSERT_EQ(chown((locked / "kept.txt").c_str(), Reader, Reader), 0);
+        const pid_t child = fork();
+        if (child == 0) _exit(setgid(Reader) == 0 && setuid(Reader) == 0 && Finishes(SendToFile) ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    } else {
+        fs::permissions(locked, fs::perms(0555));
+        finished = Finishes(SendToFile);
+        fs::permissions(locked, fs::perms(0755));
+    }
+    EXPECT_TRUE(finished) << "the command ended with a message";
+    EXPECT_EQ(FileBytes(locked / "kept.txt"), "\n\nnew\n");
+    EXPECT_EQ(Names(locked), std::vector<std::string>{"kept.txt"});
+}
+
+TEST_F(SendFileTest, TheRunningProgramCannotBeCreated) {
+    // Written over, the viewer would lose the only copy of its manuscript.
+    const fs::path program = fs::read_symlink("/proc/self/exe");
+    const auto size = fs::file_size(program);
+    const auto written = fs::last_write_time(program);
+    fs::create_symlink(program, directory_ / "notes");
+    std::vector<std::string> names{"/proc/self/exe", "notes"};
+    std::error_code linked;
+    fs::create_hard_link(program, directory_ / "copy", linked);  // the same file under another name
+    if (!linked) names.push_back("copy");
+    for (const std::string& name : names) {
+        StartLines({"new"});
+        ScriptName(name);
+        headless::AddKeys("y");
+        EXPECT_FALSE(Finishes(SendToFile)) << name;
+        const std::string message = "  Cannot create " + name + ".  Press any key.  ";
+        EXPECT_EQ(RowText(25).substr(0, message.size()), message) << name;
+        EXPECT_EQ(fs::file_size(program), size) << name;
+        EXPECT_EQ(fs::last_write_time(program), written) << name;
+    }
+    fs::remove(directory_ / "copy");
+    EXPECT_EQ(Names(directory_), (std::vector<std::string>{"bin", "notes", "printer.out"}));
 }
 
 TEST_F(SendFileTest, AFailureOfTheLastFlushIsAWriteError) {
@@ -313,7 +425,7 @@ TEST_F(SendFileTest, EscWhileWritingLeavesAnEarlierFileAsItWasAndNoNewOne) {
     ScriptName("new.txt");
     headless::AddKey('x', false, true);  // another key is dropped and the writing goes on
     Send();
-    EXPECT_EQ(FileBytes(directory_ / "new.txt"), "\r\n\r\none\r\ntwo\r\n");
+    EXPECT_EQ(FileBytes(directory_ / "new.txt"), "\n\none\ntwo\n");
 
     StartLines({"one", "two"});
     ScriptName("gone.txt");
@@ -324,12 +436,11 @@ TEST_F(SendFileTest, EscWhileWritingLeavesAnEarlierFileAsItWasAndNoNewOne) {
 }
 
 TEST_F(SendFileTest, ATypedNameBeyondAsciiNamesTheFileInTheLocalesEncoding) {
-    setenv("LC_ALL", "C.UTF-8", 1);
+    const LocaleSet set("C.UTF-8");
     StartLines({"a"});
     ScriptName("caf\x82.txt");
     Send();
-    unsetenv("LC_ALL");
-    EXPECT_EQ(FileBytes(directory_ / "caf\xC3\xA9.txt"), "\r\n\r\na\r\n");
+    EXPECT_EQ(FileBytes(directory_ / "caf\xC3\xA9.txt"), "\n\na\n");
     EXPECT_EQ(SendFile.SendFileName, "caf\x82.txt");
 }
 

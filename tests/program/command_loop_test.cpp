@@ -26,9 +26,8 @@ namespace {
 void RunLoop() { EXPECT_THROW(CommandLoop(), headless::OutOfKeys); }
 
 // A hundred numbered lines with the given section titles (sections at 1, 50, ...).
-encode::ManuscriptContent Manuscript100(int titles = 0, uint8_t permission = 0,
-                                        const std::vector<std::string>& lines = NumberedLines(100)) {
-    encode::ManuscriptContent content = TextManuscript(lines);
+encode::ManuscriptContent Manuscript100(int titles = 0, uint8_t permission = 0) {
+    encode::ManuscriptContent content = TextManuscript(NumberedLines(100));
     content.title = "Loop";
     content.outputPermission = permission;
     for (int i = 0; i < titles; ++i) {
@@ -295,7 +294,7 @@ TEST_F(CommandLoopTest, QEndsTheProgramAtOnce) {
 TEST_F(CommandLoopTest, StartUpShowsTheFirstPageOrTheMenu) {
     Load(Manuscript100(1));
     RunKeys();
-    EXPECT_EQ(RowText(1), Row({{1, "Loop"}, {32, "\x15-Part 1"}, {66, "<M>enu, <I>nfo "}}));
+    EXPECT_EQ(RowText(1), Row({{1, "Loop"}, {30, "\x15-Part 1"}, {61, " F1, <M>enu, <I>nfo "}}));
     EXPECT_EQ(RowText(2), Row({{1, "Line 1"}}));
     EXPECT_EQ(RowText(24), Row({{1, "Line 23"}}));
     EXPECT_EQ(RowText(25).substr(0, 14), " L:   23  23% ");
@@ -340,86 +339,6 @@ TEST_F(CommandLoopTest, ExhaustedMemoryEndsTheProgramWith203) {
         EXPECT_EQ(ended.exitCode, 203);
     }
     std::set_new_handler(nullptr);
-}
-
-}  // namespace
-}  // namespace quire::test
-
-namespace quire::test {
-namespace {
-
-// One key of a script, or a resize to rows rows.
-struct ScriptStep {
-    uint8_t code;
-    bool extended = false;
-    int rows = 0;
-};
-
-// What a run of the command loop left: every row's text and attributes, and the window.
-struct LoopOutcome {
-    std::vector<std::string> rows;
-    uint16_t topLine = 0;
-    uint8_t columnOffset = 0;
-    int preparedShown = 0;
-};
-
-class ForesightTest : public CommandLoopTest {
-protected:
-    // Runs the script on a manuscript of long, highlighted lines in two
-    // sections: its keys typed ahead, or each coming after a pause.
-    LoopOutcome Run(const std::vector<ScriptStep>& script, bool paused) {
-        std::vector<std::string> lines = NumberedLines(100);
-        for (size_t n = 0; n < lines.size(); n += 3) lines[n] += " \x06highlight\x05 " + std::string(90, 'x');
-        Begin(Manuscript100(2, 0, lines));
-        for (const ScriptStep& step : script) {
-            if (step.rows != 0) {
-                headless::AddResize(step.rows, !paused);
-            } else {
-                headless::AddKey(step.code, step.extended, !paused);
-            }
-        }
-        RunLoop();
-        LoopOutcome outcome{{}, Window.TopLine, Window.ColumnOffset, headless::PreparedScreensShown()};
-        for (int row = 1; row <= Video.ScreenRows; ++row) {
-            std::string attributes;
-            for (int column = 1; column <= ScreenColumns; ++column)
-                attributes += static_cast<char>(AttributeAt(column, row));
-            outcome.rows.push_back(RowText(row) + "|" + attributes);
-        }
-        return outcome;
-    }
-};
-
-// A movement is foreseen in the pause after its frame, and taken when its key
-// comes again. Keys that come after pauses, among them movements taken from
-// the foresight, others that drop it and resizes between, leave the screen
-// and the window exactly as the same keys typed ahead, which are never
-// foreseen.
-TEST_F(ForesightTest, KeysAfterPausesLeaveWhatTheSameKeysTypedAheadLeave) {
-    const ScriptStep down{keys::Down, true}, up{keys::Up, true}, pageDown{keys::PgDn, true};
-    const ScriptStep pageUp{keys::PgUp, true}, right{keys::Right, true}, left{keys::Left, true};
-    const ScriptStep space{' '}, home{keys::Home, true}, end{keys::End, true};
-    const std::vector<ScriptStep> script = {
-        // clang-format off
-        down, down, down, up, up, pageDown, pageDown, space, space, right, right, left,
-        {0, false, 30}, down, down,  // Left foreseen before the resize, dropped by it
-        end, down, pageDown, home, up, pageUp, {keys::Tab}, down, down, {'+'}, down,
-        {keys::AltC, true}, down, down, {0, false, 25}, pageDown, pageDown, up,
-        // clang-format on
-    };
-    const LoopOutcome typed = Run(script, false);
-    const LoopOutcome paused = Run(script, true);
-    EXPECT_EQ(paused.rows, typed.rows);
-    EXPECT_EQ(paused.topLine, typed.topLine);
-    EXPECT_EQ(paused.columnOffset, typed.columnOffset);
-    EXPECT_EQ(typed.preparedShown, 0) << "keys typed ahead are not foreseen";
-    // Shown as made ahead: each key that repeats the movement before it (the
-    // second and third Down, the second Up, PgDn, Space and Right, the second
-    // Down after the first resize, after Tab and after Alt-C, the second PgDn
-    // after the last resize), and two that change nothing, as the movements
-    // foreseen before them did not either (PgDn after a Down at the end, PgUp
-    // after an Up at the top).
-    EXPECT_EQ(paused.preparedShown, 12);
 }
 
 }  // namespace

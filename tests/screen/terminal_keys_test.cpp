@@ -34,6 +34,13 @@ const terminal::KeySequences& SequencesOf(const std::string& term) {
     return loaded.emplace(term, std::move(sequences)).first->second;
 }
 
+// The keys of the events, as the tables write them.
+std::vector<Key> KeysOf(const std::deque<platform::KeyEvent>& events) {
+    std::vector<Key> decoded;
+    for (const platform::KeyEvent& key : events) decoded.push_back({key.code, key.extended});
+    return decoded;
+}
+
 // Decodes the bytes in pieces of the given size (0: all at once), then lets
 // the Esc delay pass when endDelay is set.
 std::vector<Key> Decode(const std::string& term, const std::string& bytes, size_t piece = 0,
@@ -47,9 +54,7 @@ std::vector<Key> Decode(const std::string& term, const std::string& bytes, size_
                               events);
     if (endDelay) terminal::EndHeldBytes(decoder, events);
     EXPECT_LE(decoder.heldLength, terminal::HeldCapacity);
-    std::vector<Key> decoded;
-    for (const platform::KeyEvent& key : events) decoded.push_back({key.code, key.extended});
-    return decoded;
+    return KeysOf(events);
 }
 
 // The bytes as C escapes, for failure messages.
@@ -136,6 +141,24 @@ const DecodeCase Cases[] = {
      "c",
      {X(keys::AltC)}},                                           // an Esc breaks a sequence off
     {"xterm-256color", "\x1b[1;\ra", {P(keys::Enter), P('a')}},  // so does a control character
+    // the terminal's strings (OSC, DCS, APC, PM, SOS) are passed over up to BEL or ST
+    {"xterm-256color", "\x1b]0;q\x07x", {P('x')}},
+    {"xterm-256color", "\x1b]11;rgb:0000/0000/0000\x1b\\x", {P('x')}},
+    {"xterm-256color", "\x1bP1$r2 q\x1b\\\x1bP>|xterm(390)\x1b\\", {}},  // cursor style, version
+    {"xterm-256color", "\x1b_Gq\x1b\\\x1b^q\x07\x1bXq\x1b\\\x1bOA", {X(keys::Up)}},
+    {"xterm-256color", "\x1b]0;q\x07\x1b", {P(keys::Esc)}},  // a lone Esc after one
+    {"xterm-256color",
+     "\x1b]0;q\x1b"
+     "c",
+     {X(keys::AltC)}},  // an Esc that begins no ST breaks a string off
+    {"xterm-256color", "\x1b]0;q\x1b\x1b[A", {P(keys::Esc), X(keys::Up)}},
+    {"xterm-256color", "\x1b]" + std::string(terminal::StringCapacity - 1, 'q') + "q\x07", {}},
+    {"xterm-256color", "\x1b]" + std::string(terminal::StringCapacity, 'q') + "x", {P('x')}},  // cut
+    {"xterm-256color", "\x1b]0;q", {}},  // cut off by the delay
+    // an introducer alone, once the delay has passed, is Esc and its byte, or Alt
+    {"xterm-256color", "\x1b]", {P(keys::Esc), P(']')}},
+    {"xterm-256color", "\x1bP", {X(0x19)}},
+    {"xterm-256color", "\x1bX", {X(0x2D)}},
     // UTF-8 characters as their code page 437 bytes in 80h..FEh, the rest dropped
     {"xterm-256color", "\xc3\xa9\xe2\x96\x91\xc3\x87", {P(0x82), P(0xB0), P(0x80)}},    // é ░ Ç
     {"xterm-256color", "\xc2\xa0\xe4\xb8\xad\xe2\x98\xba\xf0\x9f\x98\x80x", {P('x')}},  // nbsp 中 ☺ 😀
@@ -168,9 +191,24 @@ TEST(TerminalKeys, HowTheBytesArriveChangesNothing) {
 
 TEST(TerminalKeys, HeldBytesWaitForTheEscDelay) {
     // Until the delay passes, an Esc or the start of a sequence or character gives no key.
-    for (const char* bytes : {"\x1b", "\x1bO", "\x1b[1;", "\xc3", "\xe2\x96"})
+    for (const char* bytes :
+         {"\x1b", "\x1bO", "\x1b[1;", "\xc3", "\xe2\x96", "\x1b]", "\x1b]0;q", "\x1bPq\x1b"})
         EXPECT_EQ(Decode("xterm-256color", bytes, 0, false), std::vector<Key>{}) << Shown(bytes);
     EXPECT_EQ(Decode("xterm-256color", "a\x1b", 0, false), std::vector<Key>{P('a')});
+}
+
+TEST(TerminalKeys, AStringCutOffByTheEscDelayLeavesTheKeysAfterIt) {
+    // A string whose end never comes stops being passed over once the delay
+    // has passed: the keys typed next count, and a lone Esc among them too.
+    terminal::KeyDecoder decoder;
+    std::deque<platform::KeyEvent> events;
+    for (const std::string bytes : {"\x1b]0;title", "q\x1b"}) {
+        terminal::DecodeBytes(decoder, SequencesOf("xterm-256color"),
+                              {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, events);
+        EXPECT_TRUE(terminal::HoldsBytes(decoder)) << Shown(bytes);
+        terminal::EndHeldBytes(decoder, events);
+    }
+    EXPECT_EQ(KeysOf(events), (std::vector<Key>{P('q'), P(keys::Esc)}));
 }
 
 TEST(TerminalKeys, AFloodOfEscIsAFloodOfEscKeys) {

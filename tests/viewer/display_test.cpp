@@ -83,11 +83,22 @@ TEST_F(DisplayTest, ColourParameterChoosesTheScheme) {
     }
 }
 
-TEST_F(DisplayTest, BadColourParameterEndsWithTheValidRange) {
-    for (const char* parameter : {"19", "-1", "256", "x", "$13", "7 ", "$", "", "5x", "+", "$G"}) {
+// Runs the program on the parameters; its exit code, and what it wrote to
+// standard error into errors.
+int RunProgramForErrors(std::initializer_list<std::string> parameters, std::string& errors) {
+    testing::internal::CaptureStderr();
+    const int exitCode = RunProgram(parameters);
+    errors = testing::internal::GetCapturedStderr();
+    return exitCode;
+}
+
+TEST_F(DisplayTest, BadColourParameterEndsWithTheValidRangeOnStandardErrorAndExitCode2) {
+    for (const char* parameter : {"19", "42", "-1", "256", "x", "$13", "7 ", "$", "", "5x", "+", "$G"}) {
         Load(SchemeManuscript(3));
-        EXPECT_EQ(RunProgram({parameter}), 0) << "[" << parameter << "]";
-        EXPECT_EQ(headless::ConsoleOutput(), "\nValid colours 0..18\n") << "[" << parameter << "]";
+        std::string errors;
+        EXPECT_EQ(RunProgramForErrors({parameter}, errors), 2) << "[" << parameter << "]";
+        EXPECT_EQ(errors, "\nValid colours 0..18\n") << "[" << parameter << "]";
+        EXPECT_EQ(headless::ConsoleOutput(), "") << "[" << parameter << "]: nothing on standard output";
         EXPECT_FALSE(headless::DisplayOpen()) << "[" << parameter << "]";
     }
 }
@@ -112,8 +123,9 @@ TEST_F(DisplayTest, HelpAndVersionNeedNoDisplay) {
     EXPECT_THROW(RunProgram({"--help", "--version"}), headless::OutOfKeys);
     EXPECT_EQ(headless::ConsoleOutput(), "");
     Load(SchemeManuscript(3));
-    EXPECT_EQ(RunProgram({"--HELP"}), 0);
-    EXPECT_EQ(headless::ConsoleOutput(), "\nValid colours 0..18\n");
+    std::string errors;
+    EXPECT_EQ(RunProgramForErrors({"--HELP"}, errors), 2);
+    EXPECT_EQ(errors, "\nValid colours 0..18\n");
 }
 
 TEST_F(DisplayTest, AltCStepsTheSchemeAndMessageColourFollowsTheAuthorsNumber) {

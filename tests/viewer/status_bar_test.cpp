@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "manuscript/areas.h"
+#include "platform/headless/headless.h"
 #include "screen/console.h"
 #include "screen/saved_windows.h"
 #include "screen/video.h"
@@ -58,40 +59,44 @@ TEST_F(StatusBarTest, BarsWithoutSectionTitles) {
     }
 }
 
-TEST_F(StatusBarTest, TitleRowHintFollowsTheHelpFileFoundAtStartUp) {
-    // One section title: the page shows at start, and the hint still offers the menu.
-    Load(Titled(100, "Quire Guide", {"Keys"}, {1}));
-    RunKeys();
-    EXPECT_FALSE(HelpFile.HelpFileFound);
-    EXPECT_EQ(HelpFile.HelpFilePath, "");
-    EXPECT_EQ(RowText(1), Row({{1, "Quire Guide"}, {37, "\x15-Keys"}, {66, "<M>enu, <I>nfo "}}));
-
-    std::filesystem::path help = PutHelpFile();
+TEST_F(StatusBarTest, TitleRowOffersF1WithOrWithoutAHelpFile) {
+    // One section title: the page shows at start, and the hint still offers
+    // the menu. The carried help stands in for a missing file.
     Load(Titled(100, "Quire Guide", {"Keys"}, {1}));
     RunKeys();
     EXPECT_TRUE(HelpFile.HelpFileFound);
-    EXPECT_EQ(HelpFile.HelpFilePath, help.string());
+    EXPECT_EQ(RowText(1), Row({{1, "Quire Guide"}, {34, "\x15-Keys"}, {61, " F1, <M>enu, <I>nfo "}}));
+    PutHelpFile();
+    Load(Titled(100, "Quire Guide", {"Keys"}, {1}));
+    RunKeys();
     EXPECT_EQ(RowText(1), Row({{1, "Quire Guide"}, {34, "\x15-Keys"}, {61, " F1, <M>enu, <I>nfo "}}));
 }
 
-TEST_F(StatusBarTest, HelpFileAlongPath) {
-    std::filesystem::path help = PutHelpFile("share/quire");
-    setenv("PATH", ((directory_ / "missing").string() + ":" + (directory_ / "share/quire").string()).c_str(), 1);
-    Load(Titled(10, "", {}, {}));
-    RunKeys();
-    EXPECT_TRUE(HelpFile.HelpFileFound);
-    EXPECT_EQ(HelpFile.HelpFilePath, help.string());
-}
-
-TEST_F(StatusBarTest, HelpFileWhosePathDoesNotFitIsNotFound) {
-    // A path cut to 80 characters would name some other file.
-    std::filesystem::path below = std::string(90, 'd');
-    PutHelpFile(below);
-    setenv("PATH", (directory_ / below).c_str(), 1);
-    Load(Titled(10, "", {}, {}));
-    RunKeys();
-    EXPECT_FALSE(HelpFile.HelpFileFound);
-    EXPECT_EQ(HelpFile.HelpFilePath, "");
+TEST_F(StatusBarTest, HelpFileIsLookedForWhenTheHelpIsFirstAskedFor) {
+    struct Case {
+        const char* name;
+        std::filesystem::path below;  // where HELP.DOC lies under the test's directory
+        bool found;
+    };
+    const Case cases[] = {
+        {"in the current directory", "", true},
+        {"along PATH", "share/quire", true},
+        // A path cut to 80 characters would name some other file.
+        {"along PATH, its path too long", std::string(90, 'd'), false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(directory_ / "HELP.DOC");
+        const std::filesystem::path help = PutHelpFile(c.below);
+        setenv("PATH", ((directory_ / "missing").string() + ":" + (directory_ / c.below).string()).c_str(), 1);
+        Load(Titled(10, "", {}, {}));
+        RunKeys();
+        EXPECT_EQ(HelpFile.HelpFilePath, "") << c.name << ": not looked for at start-up";
+        Load(Titled(10, "", {}, {}));
+        headless::AddKeys("H");
+        RunKeys();
+        EXPECT_EQ(HelpFile.HelpFilePath, c.found ? help.string() : "") << c.name;
+        std::filesystem::remove(help);
+    }
 }
 
 TEST_F(StatusBarTest, PositionShowsTheLastLineAndTheRoundedShare) {

@@ -1,6 +1,7 @@
 // The source form of the manuscript areas, for --dump: header fields that
 // differ from a plain source's as directives, sections before their first
-// lines, text lines with their markup and picture rows in @picture blocks.
+// lines, text lines with their markup and picture rows in @picture blocks;
+// and the check that the dump binds back to the manuscript of the areas.
 #include "tools/quire-bind/dump.h"
 
 #include <algorithm>
@@ -224,7 +225,99 @@ std::vector<DumpedSection> Sections(std::vector<std::string>& warnings) {
     return sections;
 }
 
+// One part of a manuscript as the viewer reads it, with its name for messages.
+struct ReadPart {
+    std::string name, value;
+};
+
+// Strings one after the other, each after its length, so that no two lists join alike.
+std::string Listed(const std::vector<std::string_view>& items) {
+    std::string list;
+    for (std::string_view item : items) list += std::to_string(item.size()) + ":" + std::string(item);
+    return list;
+}
+
+// A line as the viewer reads it: its form, then its bytes as the source says
+// them or its runs.
+std::string LineAsRead(uint16_t line) {
+    const ScreenImageForm form = LineForm(line);
+    if (form == ScreenImageForm::None) return "text " + TextLineBytes(line);
+    std::string runs = form == ScreenImageForm::Esc ? "esc " : "nul ";
+    for (const encode::ImageRun& run : PictureRuns(line, form))
+        runs += {static_cast<char>(run.attribute), static_cast<char>(run.character),
+                 static_cast<char>(run.count)};
+    return runs;
+}
+
+// The parts of the areas as the viewer reads them: the header's fields, then
+// the first lines, up to lines of them.
+std::vector<ReadPart> PartsAsRead(const uint8_t* areas, uint16_t lines) {
+    UseManuscript(areas);
+    const auto bytes = [](std::initializer_list<size_t> offsets) {
+        std::string value;
+        for (size_t at : offsets) value += static_cast<char>(HeaderByte(at));
+        return value;
+    };
+    std::vector<std::string_view> headings, titles, info;
+    for (int j = 1; j <= MenuHeadingCount(); ++j) headings.push_back(MenuHeading(j));
+    std::string firstLines;
+    for (int i = 1; i <= SectionCount(); ++i) firstLines += std::to_string(SectionFirstLine(i)) + " ";
+    for (int i = 1; i <= SectionTitleCount(); ++i) titles.push_back(SectionTitle(i));
+    for (int i = 1; i <= InfoLineCount(); ++i) info.push_back(InfoLine(i));
+    std::vector<ReadPart> parts = {
+        {"the title", std::string(ManuscriptTitle())},
+        {"the colour scheme", bytes({offset::SchemeNumber})},
+        {"the colours", bytes({offset::StatusColour1, offset::NormalColour1, offset::Highlight1Colour1,
+                               offset::Highlight2Colour1, offset::Highlight3Colour1})},
+        {"the menu's colour scheme", bytes({offset::MenuColourScheme})},
+        {"the menu's colours", bytes({offset::MenuColour1, offset::MenuBarColour1})},
+        {"the menu headings", Listed(headings)},
+        {"the left margin", bytes({offset::LeftMargin})},
+        {"the phrase compression", PhraseCompression() ? "on" : "off"},
+        {"the output permission", bytes({offset::OutputPermission})},
+        {"the Info lines", Listed(info)},
+        {"the sections' first lines", firstLines},
+        {"the section titles", Listed(titles)},
+        {"the number of lines", std::to_string(LineCount())},
+    };
+    for (uint16_t line = 1; line <= std::min(LineCount(), lines); ++line)
+        parts.push_back({"line " + std::to_string(line), LineAsRead(line)});
+    return parts;
+}
+
 }  // namespace
+
+// Binds the dump as quire-bind binds a source, then compares part by part.
+std::vector<std::string> RebindProblems(const uint8_t* areas, const std::string& source,
+                                        const std::string& name) {
+    SourceOptions options;
+    options.fileName = name;
+    const BoundSource bound = ReadSource(source, options);
+    std::vector<std::string> problems = bound.errors;
+    if (bound.errorCount > bound.errors.size())
+        problems.push_back("... and " + std::to_string(bound.errorCount - bound.errors.size()) +
+                           " faults more");
+    std::vector<uint8_t> again;
+    encode::PackReport report;
+    std::string error;
+    if (problems.empty() && !encode::PackAreas(bound.content, again, report, error))
+        problems.push_back(name + ": " + error);
+    if (!problems.empty()) return problems;
+    const std::vector<ReadPart> rebound = PartsAsRead(again.data(), MaxLines);
+    // Only the lines the dump holds are read back: areas whose lines overlap
+    // would make far more of the others.
+    const uint16_t dumpedLines = LineCount();
+    const std::vector<ReadPart> original = PartsAsRead(areas, dumpedLines);
+    size_t differing = 0;
+    for (size_t k = 0; k < std::min(original.size(), rebound.size()); ++k) {
+        if (original[k].value == rebound[k].value) continue;
+        if (++differing <= ErrorsKept)
+            problems.push_back("binding the dump changes " + original[k].name);
+    }
+    if (differing > ErrorsKept)
+        problems.push_back("... and " + std::to_string(differing - ErrorsKept) + " parts more");
+    return problems;
+}
 
 // Writes the header directives, then each line, with the sections before their
 // first lines and picture rows grouped into @picture blocks. Text lines that

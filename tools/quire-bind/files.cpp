@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "tools/quire-bind/source.h"
 
@@ -185,6 +186,21 @@ std::string ProgramDirectory() {
     const std::string self(path, static_cast<size_t>(n));
     const size_t slash = self.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : self.substr(0, slash);
+}
+
+bool FindViewer(std::string_view fileName, std::string& path, std::string& error) {
+    const std::string directory = ProgramDirectory();
+    const std::string places[] = {
+        std::filesystem::path(directory + "/" QUIRE_DATA_FROM_PROGRAM "/viewers").lexically_normal().string(),
+        directory + "/viewers"};
+    for (const std::string& place : places) {
+        path = place + "/" + std::string(fileName);
+        if (access(path.c_str(), F_OK) == 0) return true;
+    }
+    error = "there is no viewer " + std::string(fileName) + " (looked for " + places[0] + "/" +
+            std::string(fileName) + " and " + places[1] + "/" + std::string(fileName) +
+            "); name one with --viewer";
+    return false;
 }
 
 }  // namespace quire::bind

@@ -65,4 +65,10 @@ bool CloseStandardOutput(std::string& error);
 // The directory of the running quire-bind, where the viewer is looked for.
 std::string ProgramDirectory();
 
+// The path of a viewer file (quire-linux-arm64): the installed one seen from
+// quire-bind's directory (share/quire/viewers/), else the build tree's
+// (viewers/ beside quire-bind). False with error naming both places when
+// neither holds it.
+bool FindViewer(std::string_view fileName, std::string& path, std::string& error);
+
 }  // namespace quire::bind

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,8 +18,12 @@
 #include "platform/temporary_file.h"
 #include "tools/quire-bind/dump.h"
 #include "tools/quire-bind/files.h"
+#include "tools/quire-bind/man_page.h"
+#include "tools/quire-bind/markdown.h"
 #include "tools/quire-bind/markup.h"
+#include "tools/quire-bind/plain_text.h"
 #include "tools/quire-bind/source.h"
+#include "tools/quire-bind/source_kind.h"
 #include "tools/quire-bind/view.h"
 
 namespace quire::bind {
@@ -37,47 +42,71 @@ constexpr InputKind AreasFile{"an areas file", AreasSize, true};
 constexpr InputKind Dumped{"a bound program or areas file", 64u << 20};
 
 constexpr std::string_view Usage =
-    R"(Usage: quire-bind SOURCE -o PROGRAM [--viewer VIEWER] [SOURCE OPTIONS]
+    R"(Usage: quire-bind SOURCE -o PROGRAM [--target NAME | --viewer VIEWER] [SOURCE OPTIONS]
        quire-bind SOURCE --emit-areas AREAS [SOURCE OPTIONS]
-       quire-bind --view SOURCE [SCHEME] [--viewer VIEWER] [SOURCE OPTIONS]
-       quire-bind --areas AREAS -o PROGRAM [--viewer VIEWER]
+       quire-bind --view SOURCE [SCHEME] [--target NAME | --viewer VIEWER] [SOURCE OPTIONS]
+       quire-bind --areas AREAS -o PROGRAM [--target NAME | --viewer VIEWER]
        quire-bind --dump PROGRAM-or-AREAS [-o SOURCE]
 
 Binds a manuscript into a copy of the quire viewer. SOURCE is a UTF-8 text
-file, or - for standard input; plain prose needs no markup. Directives on
-lines that begin with "@", highlights {1}..{/1}, bytes by number {#179} or
-{#xB3} and screen pictures are described in quire-bind(1) and in the
-authoring guide (authoring.md).
+file, or - for standard input: plain text, shown as it stands; Markdown,
+rendered for an 80-column reader; a man page as man renders it, overstrikes
+and all; or quire source, whose directives on lines that begin with "@",
+highlights {1}..{/1}, bytes by number {#179} or {#xB3} and screen pictures are
+described in quire-bind(1) and in the authoring guide (authoring.md). A text
+whose first line is a directive is quire source, one named *.md, *.markdown
+or *.mdown Markdown, one with overstrikes a man page, and any other plain text.
 
   -o FILE                the program to write; with --dump, the source to write
                          (standard output without -o, or with -o -)
-  --viewer VIEWER        the viewer to copy (default: quire beside quire-bind)
-  --view SOURCE [SCHEME] read SOURCE now: bound into a private temporary viewer
-                         run in colour scheme SCHEME, removed once started;
-                         the viewer's exit status is quire-bind's
+  --target NAME          the system the program is for: linux-x86_64 (the
+                         default), linux-arm64, windows-x86_64, or all (one
+                         program each: PROGRAM, PROGRAM-arm64, PROGRAM.exe)
+  --viewer VIEWER        the viewer to copy instead of the target's
+  --view SOURCE [SCHEME] read SOURCE now: bound into a viewer held in memory
+                         only and run in colour scheme SCHEME; the viewer's
+                         exit status is quire-bind's
   --emit-areas FILE      write the 165,984 bytes of manuscript areas to FILE
   --areas FILE           bind an existing areas file unchanged, not a source
   --dump FILE            write the source of a bound program or areas file
   -h, --help             show this help and stop
+  --version              show quire-bind's version and stop
 
 Source options:
+  --from KIND            read SOURCE as KIND: plain, markdown, man or quire
+  --wrap N               wrap the lines of plain text or a man page that are
+                         longer than N columns (default: 255, a line's most)
+                         at their last blank before it
   --sections-from REGEX  every text line that REGEX (POSIX extended) matches
                          begins a section, titled by the first group in
                          parentheses, or by the whole line when there is none
   --keep-tabs            a Tab stays the viewer's Tab of 8 blank columns
                          (default: spaces up to the next multiple of 8)
-  --fold                 typographic characters that code page 437 lacks
-                         (dashes, curly quotes, ..., bullets, EUR) become their
-                         nearest form there instead of being faults
+  --strict               a character that code page 437 lacks is a fault
+                         (default: typographic characters become their nearest
+                         form there, dashes, curly quotes, ..., bullets, EUR,
+                         and letters their nearest Latin form, such as
+                         Moskva for Москва; what has none becomes "?")
+  --fold                 with --strict, the typographic characters still get
+                         their stand-ins
+  --title TITLE          Markdown: the manuscript's title (default: the front
+                         matter's, else the first top heading)
+  --width N              Markdown: the columns paragraphs fill, 20 to 80
+                         (default 80)
 
-Exit status: 0 when done, 1 when the manuscript or a file fails, 2 for a
-command line it cannot use; with --view, the viewer's. Files are written whole
-or not at all, and never over an input.
+Exit status: 0 when done, 1 when the manuscript or a file fails or a dump
+would not bind back to the same manuscript, 2 for a command line it cannot
+use; with --view, the viewer's. Files are written whole or not at all, and
+never over an input.
 )";
 
 struct CommandLine {
-    std::string source, output, viewer, areas, emitAreas, dump, sectionsFrom, view, scheme;
-    bool help = false, keepTabs = false, fold = false;
+    std::string source, output, viewer, target, areas, emitAreas, dump, sectionsFrom, view, scheme, from, wrap,
+        title, width;
+    bool help = false, version = false, keepTabs = false, fold = false, strict = false;
+    SourceKind kind = SourceKind::Quire;
+    bool kindGiven = false;
+    size_t wrapColumns = LongestLine;
 };
 
 // A message or name as it may reach the terminal: file names from the command
@@ -96,6 +125,26 @@ int Fault(const std::string& message) {
     return ExitFault;
 }
 
+// Reads the values of --from and --wrap; false with error on a bad one.
+bool ReadSourceKindOptions(CommandLine& line, std::string& error) {
+    line.kindGiven = !line.from.empty();
+    if (line.kindGiven && !SourceKindNamed(line.from, line.kind)) {
+        error = "--from takes " + std::string(SourceKindNames()) + ", not \"" + line.from + "\"";
+        return false;
+    }
+    if (line.wrap.empty()) return true;
+    size_t columns = 0;
+    for (char c : line.wrap)
+        columns = c >= '0' && c <= '9' && columns <= LongestLine ? columns * 10 + (c - '0') : 0;
+    if (columns < 1 || columns > LongestLine) {
+        error = "--wrap takes a number of columns from 1 to " + std::to_string(LongestLine) + ", not \"" +
+                line.wrap + "\"";
+        return false;
+    }
+    line.wrapColumns = columns;
+    return true;
+}
+
 // Reads the arguments into the command line; false with error on a bad one.
 bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error) {
     struct Valued {
@@ -105,17 +154,23 @@ bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error)
     const Valued valued[] = {{"-o", &line.output},
                              {"--output", &line.output},
                              {"--viewer", &line.viewer},
+                             {"--target", &line.target},
                              {"--areas", &line.areas},
                              {"--emit-areas", &line.emitAreas},
                              {"--dump", &line.dump},
                              {"--view", &line.view},
-                             {"--sections-from", &line.sectionsFrom}};
+                             {"--sections-from", &line.sectionsFrom},
+                             {"--from", &line.from},
+                             {"--wrap", &line.wrap},
+                             {"--title", &line.title},
+                             {"--width", &line.width}};
     struct Flag {
         std::string_view name;
         bool* value;
     };
-    const Flag flags[] = {
-        {"-h", &line.help}, {"--help", &line.help}, {"--keep-tabs", &line.keepTabs}, {"--fold", &line.fold}};
+    const Flag flags[] = {{"-h", &line.help},           {"--help", &line.help},
+                          {"--version", &line.version}, {"--keep-tabs", &line.keepTabs},
+                          {"--fold", &line.fold},       {"--strict", &line.strict}};
     bool optionsEnded = false;
     std::vector<std::string> plain;
     for (int i = 1; i < argc; ++i) {
@@ -159,12 +214,46 @@ bool ReadArguments(int argc, char** argv, CommandLine& line, std::string& error)
         return false;
     }
     if (!plain.empty()) (line.view.empty() ? line.source : line.scheme) = plain[0];
-    return true;
+    return ReadSourceKindOptions(line, error);
 }
+// A system the binder writes programs for: its name, its viewer's file and
+// what the name of its program adds to the one given (with --target all).
+struct Target {
+    std::string_view name, viewer, suffix;
+};
+constexpr Target Targets[] = {
+    {"linux-x86_64", "quire-linux-x86_64", ""},
+    {"linux-arm64", "quire-linux-arm64", "-arm64"},
+    {"windows-x86_64", "quire-windows-x86_64.exe", ".exe"},
+};
+constexpr std::string_view EveryTarget = "all";
+
+// True when the name is a target's or "all".
+bool KnownTarget(std::string_view name) {
+    for (const Target& target : Targets)
+        if (target.name == name) return true;
+    return name == EveryTarget;
+}
+
+// True when the source is to be read as Markdown: --from markdown, or
+// without --from a name that Markdown files have.
+bool IsMarkdown(const CommandLine& line, std::string_view path) {
+    return line.kindGiven ? line.kind == SourceKind::Markdown : HasMarkdownName(path);
+}
+
+// True when --width gives a number of columns that Markdown can be rendered to.
+bool WidthInRange(const std::string& width) {
+    if (width.size() > 2 || width.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int columns = std::stoi(width);
+    return columns >= MarkdownNarrowest && columns <= MarkdownWidth;
+}
+
 // Checks that the command line asks for one thing the binder can do.
 bool CheckCombination(const CommandLine& line, std::string& error) {
     const int inputs = !line.source.empty() + !line.areas.empty() + !line.dump.empty() + !line.view.empty();
-    const bool sourceOptions = !line.sectionsFrom.empty() || line.keepTabs || line.fold;
+    const bool sourceOptions = !line.sectionsFrom.empty() || line.keepTabs || line.fold || line.strict ||
+                               !line.from.empty() || !line.wrap.empty() || !line.title.empty() ||
+                               !line.width.empty();
     if (inputs != 1) {
         error = inputs == 0 ? "give a SOURCE, --view SOURCE, --areas FILE or --dump FILE"
                             : "give only one of SOURCE, --view SOURCE, --areas FILE and --dump FILE";
@@ -178,19 +267,53 @@ bool CheckCombination(const CommandLine& line, std::string& error) {
         error = "say where to write: -o PROGRAM or --emit-areas FILE";
     } else if (!line.viewer.empty() && line.output.empty() && line.view.empty()) {
         error = "--viewer is used only with -o PROGRAM or --view";
+    } else if (line.kindGiven && line.kind == SourceKind::Quire && !line.wrap.empty()) {
+        error = "--wrap is for plain text and man pages, not quire source";
+    } else if ((!line.title.empty() || !line.width.empty()) &&
+               !IsMarkdown(line, line.view.empty() ? line.source : line.view)) {
+        error = "--title and --width are for a Markdown source";
+    } else if (!line.width.empty() && !WidthInRange(line.width)) {
+        error = "--width takes " + std::to_string(MarkdownNarrowest) + " to " + std::to_string(MarkdownWidth) +
+                " columns, not " + line.width;
+    } else if (!line.target.empty() && line.output.empty() && line.view.empty()) {
+        error = "--target is used only with -o PROGRAM or --view";
+    } else if (!line.target.empty() && !line.viewer.empty()) {
+        error = "give --target or --viewer, not both";
+    } else if (!line.target.empty() && !KnownTarget(line.target)) {
+        error = "unknown target " + line.target + " (linux-x86_64, linux-arm64, windows-x86_64 or all)";
+    } else if (line.target == EveryTarget && !line.view.empty()) {
+        error = "--view runs one viewer: not --target all";
     }
     return error.empty();
 }
 
-// Reads the viewer named or found beside quire-bind.
-bool ReadViewer(const CommandLine& line, InputFile& viewer, std::string& error) {
-    const std::string path = line.viewer.empty() ? ProgramDirectory() + "/quire" : line.viewer;
-    if (line.viewer.empty() && access(path.c_str(), F_OK) != 0) {
-        error = "there is no viewer beside quire-bind (" + path + "); name one with --viewer";
-        return false;
+// A viewer read, and the program it becomes with the manuscript bound in.
+struct ViewerCopy {
+    InputFile viewer;
+    std::string program;
+};
+
+// Reads the viewers to bind into: the one --viewer names, or the target's
+// (linux-x86_64 when none is named; every target's for "all"), each with its
+// program's name made from the one given. False with error when one is missing.
+bool ReadViewers(const CommandLine& line, const std::string& program, std::vector<ViewerCopy>& copies,
+                 std::string& error) {
+    copies.clear();
+    if (!line.viewer.empty()) {
+        copies.push_back({{}, program});
+        return ReadInput(line.viewer, Viewer, copies.back().viewer, error);
     }
-    return ReadInput(path, Viewer, viewer, error);
+    const std::string_view chosen = line.target.empty() ? Targets[0].name : line.target;
+    for (const Target& target : Targets) {
+        if (chosen != target.name && chosen != EveryTarget) continue;
+        std::string path;
+        copies.push_back({{}, program + std::string(chosen == EveryTarget ? target.suffix : "")});
+        if (!FindViewer(target.viewer, path, error) || !ReadInput(path, Viewer, copies.back().viewer, error))
+            return false;
+    }
+    return true;
 }
+
 
 // Checks every output against the inputs before anything is written; the
 // targets are the files to replace, in the order of the outputs.
@@ -200,13 +323,15 @@ bool CheckOutputs(const std::vector<const std::string*>& outputs, std::vector<Fi
     targets.assign(outputs.size(), {});
     for (size_t k = 0; k < outputs.size(); ++k)
         if (!outputs[k]->empty() && !CheckOutput(*outputs[k], inputs, targets[k], error)) return false;
-    // The second would replace the first, which would then be reported written.
-    if (outputs.size() == 2 && !outputs[0]->empty() && !outputs[1]->empty() &&
-        SameOutputFile(targets[0], targets[1])) {
-        error =
-            "the two outputs " + *outputs[0] + " and " + *outputs[1] + " are the same file; nothing written";
-        return false;
-    }
+    // A later one would replace an earlier one, which would then be reported written.
+    for (size_t first = 0; first < outputs.size(); ++first)
+        for (size_t second = first + 1; second < outputs.size(); ++second)
+            if (!outputs[first]->empty() && !outputs[second]->empty() &&
+                SameOutputFile(targets[first], targets[second])) {
+                error = "the two outputs " + *outputs[first] + " and " + *outputs[second] +
+                        " are the same file; nothing written";
+                return false;
+            }
     return true;
 }
 
@@ -215,15 +340,43 @@ std::span<uint8_t> Image(std::string& bytes) {
     return {reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()};
 }
 
-// The view of a byte vector as a string.
-std::string_view Bytes(const std::vector<uint8_t>& bytes) {
+// The view of bytes as a string.
+std::string_view Bytes(std::span<const uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// What binding a source gathers: the source and viewer read, the bound source
+// Checks every output against the inputs, binds the areas into each viewer
+// copy, and only then writes the areas file (when one is asked for) and the
+// programs: a viewer that cannot take the areas leaves every file as it was.
+bool WriteOutputs(std::span<const uint8_t> areas, const std::string& emitAreas, std::vector<ViewerCopy>& copies,
+                  std::vector<FileIdentity> inputs, std::string& error) {
+    std::vector<const std::string*> outputs{&emitAreas};
+    for (const ViewerCopy& copy : copies) {
+        outputs.push_back(&copy.program);
+        inputs.push_back(copy.viewer.identity);
+    }
+    std::vector<std::string> targets;
+    if (!CheckOutputs(outputs, inputs, targets, error)) return false;
+    for (ViewerCopy& copy : copies)
+        if (!encode::WriteAreasIntoImage(Image(copy.viewer.bytes), areas, copy.viewer.identity.name, error))
+            return false;
+    if (!emitAreas.empty() && !encode::ReplaceFile(targets[0], Bytes(areas), NewFileMode(), error)) return false;
+    for (size_t k = 0; k < copies.size(); ++k)
+        if (!encode::ReplaceFile(targets[k + 1], copies[k].viewer.bytes, copies[k].viewer.mode, error))
+            return false;
+    return true;
+}
+
+// Prints the names of the programs written.
+void PrintWritten(const std::vector<ViewerCopy>& copies) {
+    for (const ViewerCopy& copy : copies) std::printf("wrote %s\n", Printable(copy.program).c_str());
+}
+
+// What binding a source gathers: the source and viewers read, the bound source
 // and its areas.
 struct SourceBinding {
-    InputFile source, viewer;
+    InputFile source;
+    std::vector<ViewerCopy> copies;
     BoundSource bound;
     std::vector<uint8_t> areas;
     encode::PackReport report;
@@ -234,9 +387,44 @@ void PrintSourceFaults(const BoundSource& bound, const std::string& name) {
     for (const std::string& error : bound.errors) std::fprintf(stderr, "%s\n", Printable(error).c_str());
     if (bound.errorCount > bound.errors.size())
         std::fprintf(stderr, "... and %zu faults more\n", bound.errorCount - bound.errors.size());
-    const std::vector<std::string> folded = FoldSummary(bound.folds);
-    if (!folded.empty()) std::fprintf(stderr, "%s: folded into code page 437:\n", Printable(name).c_str());
-    for (const std::string& kind : folded) std::fprintf(stderr, "  %s\n", kind.c_str());
+    for (const std::string& warning : bound.warnings)
+        std::fprintf(stderr, "quire-bind: warning: %s\n", Printable(warning).c_str());
+    const FoldReport folded = FoldSummary(bound.folding);
+    if (!folded.replaced.empty())
+        std::fprintf(stderr, "%s: written in code page 437:\n", Printable(name).c_str());
+    for (const std::string& kind : folded.replaced) std::fprintf(stderr, "  %s\n", kind.c_str());
+    if (!folded.unknown.empty())
+        std::fprintf(stderr, "%s: no form in code page 437, shown as \"?\":\n", Printable(name).c_str());
+    for (const std::string& kind : folded.unknown) std::fprintf(stderr, "  %s\n", kind.c_str());
+}
+
+// Prints what a front end says of the text it made a source of.
+void PrintNotes(const std::string& name, const std::vector<std::string>& notes) {
+    for (const std::string& note : notes)
+        std::fprintf(stderr, "quire-bind: %s: %s\n", Printable(name).c_str(), Printable(note).c_str());
+}
+
+// The quire source of the text as its kind reads: itself for quire source,
+// else what its front end makes, the origins of its lines in the options.
+std::string SourceOfKind(const CommandLine& line, const std::string& name, std::string& text,
+                         SourceOptions& options) {
+    const SourceKind kind = line.kindGiven ? line.kind : ChooseSourceKind(name, text);
+    std::fprintf(stderr, "quire-bind: %s: read as %s\n", Printable(name).c_str(),
+                 std::string(SourceKindDescription(kind)).c_str());
+    if (kind == SourceKind::Quire) return std::move(text);
+    if (kind == SourceKind::Markdown) {
+        const MarkdownOptions markdown{name, line.title,
+                                       line.width.empty() ? MarkdownWidth : std::stoi(line.width)};
+        std::vector<std::string> notes;
+        std::string source = MarkdownSource(text, markdown, notes);
+        PrintNotes(name, notes);
+        return source;
+    }
+    MadeSource made = kind == SourceKind::Man ? ManPageSource(text, line.wrapColumns)
+                                              : PlainTextSource(text, line.wrapColumns);
+    PrintNotes(name, made.notes);
+    options.origins = std::move(made.origins);
+    return std::move(made.text);
 }
 
 // Prints what binding the source did: its lines, sections and bytes.
@@ -267,8 +455,10 @@ bool ReadAndPack(const CommandLine& line, const std::string& path, SourceBinding
     }
     const std::string& name = binding.source.identity.name;
     BoundSource& bound = binding.bound;
-    bound = ReadSource(binding.source.bytes, {name, line.sectionsFrom, line.fold, line.keepTabs});
-    binding.source.bytes = {};
+    SourceOptions options{name, line.sectionsFrom, line.strict, line.fold, line.keepTabs, {}};
+    const std::string source = SourceOfKind(line, name, binding.source.bytes, options);
+    binding.source.bytes = std::string();  // its memory freed before the reading
+    bound = ReadSource(source, options);
     PrintSourceFaults(bound, name);
     if (bound.errorCount > 0) error = "nothing written";
     if (error.empty() && !encode::PackAreas(bound.content, binding.areas, binding.report, error))
@@ -287,35 +477,25 @@ int Finish() {
 int BindSource(const CommandLine& line) {
     SourceBinding binding;
     std::string error;
-    std::vector<std::string> targets;
-    if (!line.output.empty() && !ReadViewer(line, binding.viewer, error)) return Fault(error);
+    if (!line.output.empty() && !ReadViewers(line, line.output, binding.copies, error)) return Fault(error);
     if (!ReadAndPack(line, line.source, binding)) return ExitFault;
-    if (!CheckOutputs({&line.emitAreas, &line.output}, {binding.source.identity, binding.viewer.identity},
-                      targets, error) ||
-        (!line.emitAreas.empty() &&
-         !encode::ReplaceFile(targets[0], Bytes(binding.areas), NewFileMode(), error)) ||
-        (!line.output.empty() &&
-         (!encode::WriteAreasIntoImage(Image(binding.viewer.bytes), binding.areas,
-                                       binding.viewer.identity.name, error) ||
-          !encode::ReplaceFile(targets[1], binding.viewer.bytes, binding.viewer.mode, error))))
+    if (!WriteOutputs(binding.areas, line.emitAreas, binding.copies, {binding.source.identity}, error))
         return Fault(error);
     PrintReport(binding.source.identity.name, binding.bound, binding.report);
-    for (const std::string* written : {&line.emitAreas, &line.output})
-        if (!written->empty()) std::printf("wrote %s\n", Printable(*written).c_str());
+    if (!line.emitAreas.empty()) std::printf("wrote %s\n", Printable(line.emitAreas).c_str());
+    PrintWritten(binding.copies);
     return Finish();
 }
 
 // Binds an existing areas file unchanged.
 int BindAreasFile(const CommandLine& line) {
-    InputFile areas, viewer;
-    std::vector<std::string> targets;
+    InputFile areas;
+    std::vector<ViewerCopy> copies;
     std::string error;
-    if (!ReadInput(line.areas, AreasFile, areas, error) || !ReadViewer(line, viewer, error) ||
-        !CheckOutputs({&line.output}, {areas.identity, viewer.identity}, targets, error) ||
-        !encode::WriteAreasIntoImage(Image(viewer.bytes), Image(areas.bytes), viewer.identity.name, error) ||
-        !encode::ReplaceFile(targets[0], viewer.bytes, viewer.mode, error))
+    if (!ReadInput(line.areas, AreasFile, areas, error) || !ReadViewers(line, line.output, copies, error) ||
+        !WriteOutputs(Image(areas.bytes), {}, copies, {areas.identity}, error))
         return Fault(error);
-    std::printf("wrote %s\n", Printable(line.output).c_str());
+    PrintWritten(copies);
     return Finish();
 }
 
@@ -334,27 +514,33 @@ int DumpFile(const CommandLine& line) {
     const std::string source = DumpSource(areas.data(), warnings);
     for (const std::string& warning : warnings)
         std::fprintf(stderr, "quire-bind: warning: %s\n", warning.c_str());
-    if (line.output.empty() || line.output == "-") {
-        std::fwrite(source.data(), 1, source.size(), stdout);
-        return Finish();
-    }
+    const bool toStandardOutput = line.output.empty() || line.output == "-";
+    const std::vector<std::string> problems =
+        RebindProblems(areas.data(), source, toStandardOutput ? "the dump" : line.output);
+    for (const std::string& problem : problems) Fault(problem);
     std::vector<std::string> targets;
-    if (!CheckOutputs({&line.output}, {input.identity}, targets, error) ||
-        !encode::ReplaceFile(targets[0], source, NewFileMode(), error))
+    if (toStandardOutput) {
+        std::fwrite(source.data(), 1, source.size(), stdout);
+    } else if (!CheckOutputs({&line.output}, {input.identity}, targets, error) ||
+               !encode::ReplaceFile(targets[0], source, NewFileMode(), error)) {
         return Fault(error);
-    return Finish();
+    }
+    const int finished = Finish();
+    // The dump is written all the same: it is the closest source there is.
+    if (!problems.empty()) return Fault("the dump does not bind back to the same manuscript");
+    return finished;
 }
 
-// Binds the source into a private temporary viewer and runs it on this terminal.
+// Binds the source into a viewer held in memory and runs it on this terminal.
 int ViewSource(const CommandLine& line) {
     SourceBinding binding;
     std::string error;
     int exitCode = 0;
-    if (!ReadViewer(line, binding.viewer, error)) return Fault(error);
+    if (!ReadViewers(line, {}, binding.copies, error)) return Fault(error);
     if (!ReadAndPack(line, line.view, binding)) return ExitFault;
-    if (!encode::WriteAreasIntoImage(Image(binding.viewer.bytes), binding.areas, binding.viewer.identity.name,
-                                     error) ||
-        !RunTemporaryViewer(binding.viewer.bytes, line.scheme, exitCode, error))
+    InputFile& viewer = binding.copies.front().viewer;
+    if (!encode::WriteAreasIntoImage(Image(viewer.bytes), binding.areas, viewer.identity.name, error) ||
+        !RunViewerFromMemory(viewer.bytes, line.view, line.scheme, exitCode, error))
         return Fault(error);
     return exitCode;
 }
@@ -391,6 +577,10 @@ int RunBinder(int argc, char** argv) {
     if (!ReadArguments(argc, argv, line, error)) return UsageFault(error);
     if (line.help) {
         std::fwrite(Usage.data(), 1, Usage.size(), stdout);
+        return Finish();
+    }
+    if (line.version) {
+        std::printf("quire-bind %s\n", QUIRE_VERSION);
         return Finish();
     }
     if (!CheckCombination(line, error)) return UsageFault(error);

@@ -8,6 +8,7 @@
 
 #include "manuscript/decode.h"
 #include "platform/cp437.h"
+#include "tools/quire-bind/transliterate.h"
 
 namespace quire::bind {
 
@@ -73,11 +74,56 @@ long DecodeUtf8(std::string_view text, size_t& i) {
     return codePoint;
 }
 
-// "U+00E9 'é'" for a message.
-std::string DescribeCodePoint(char32_t codePoint) {
+// The stand-in of a typographic character in code page 437 bytes, or nullptr.
+const std::string_view* FoldedForm(char32_t codePoint) {
+    for (const Fold& fold : Folds)
+        if (fold.from == codePoint) return &fold.to;
+    return nullptr;
+}
+
+// The character's nearest Latin form in code page 437 bytes: "?" when it has
+// none there, or when it would hold a byte that means something in a text
+// line (a control code or the page mark "~"), so that no stand-in ever
+// changes what a line does.
+std::string LatinStandIn(char32_t codePoint) {
+    const std::string latin = LatinForm(codePoint);
+    std::string form;
+    for (size_t i = 0; i < latin.size();) {
+        const long next = DecodeUtf8(latin, i);
+        const int byte = next < 0 ? -1 : platform::Cp437FromUnicode(static_cast<char32_t>(next));
+        if (next < 0 || next == static_cast<long>(codePoint) || byte < 0x20 || byte == code::PageMark)
+            return "?";
+        form += static_cast<char>(byte);
+    }
+    return form;
+}
+
+// The stand-in that folding puts for a character, found once and counted at
+// each use; nullptr when it has none (its code page 437 form, if any, stands).
+const std::string* StandIn(ItemReader& reader, char32_t codePoint, bool inCodePage) {
+    Folding& folding = *reader.folding;
+    auto found = folding.replaced.find(codePoint);
+    if (found == folding.replaced.end()) {
+        const std::string_view* folded = FoldedForm(codePoint);
+        if (inCodePage && !folding.typographic) return nullptr;
+        if (folded == nullptr && (inCodePage || !folding.transliterate)) return nullptr;
+        const std::string form = folded != nullptr ? std::string(*folded) : LatinStandIn(codePoint);
+        found = folding.replaced.emplace(codePoint, Replacement{form, 0}).first;
+    }
+    if (reader.counting) ++found->second.count;
+    return &found->second.form;
+}
+
+// "U+00E9" for a message.
+std::string CodePointNumber(char32_t codePoint) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(codePoint));
-    std::string text = hex;
+    return hex;
+}
+
+// "U+00E9 'é'" for a message.
+std::string DescribeCodePoint(char32_t codePoint) {
+    std::string text = CodePointNumber(codePoint);
     if (codePoint >= 0x20 && (codePoint < 0x7F || codePoint > 0x9F)) {  // never a control character
         text += " '";
         platform::AppendUtf8(text, codePoint);
@@ -132,23 +178,27 @@ std::string QuotedSource(std::string_view text, size_t limit) {
     return quoted;
 }
 
-// The stand-in of a character in code page 437 bytes, or nullptr.
-const std::string_view* FoldedForm(char32_t codePoint) {
-    for (const Fold& fold : Folds)
-        if (fold.from == codePoint) return &fold.to;
-    return nullptr;
-}
-
-// One line for each kind folded, such as: 12 U+2014 '—' to -
-std::vector<std::string> FoldSummary(const FoldCounts& folds) {
-    std::vector<std::string> lines;
-    for (const auto& [codePoint, count] : folds) {
-        const std::string_view form = *FoldedForm(codePoint);
-        std::string to = form.empty() ? "nothing" : form == " " ? "a space" : "";
-        for (char c : to.empty() ? form : "") platform::AppendUtf8(to, platform::Cp437Glyphs[uint8_t(c)]);
-        lines.push_back(std::to_string(count) + " " + DescribeCodePoint(codePoint) + " to " + to);
+// One line for each kind replaced, such as "š → s: 12"; a character that
+// shows nothing by itself (a joiner, a soft hyphen, a control character) or
+// that a stand-in drops is named by its number, so that the line never
+// carries it to the terminal.
+FoldReport FoldSummary(const Folding& folding) {
+    FoldReport report;
+    for (const auto& [codePoint, replacement] : folding.replaced) {
+        if (replacement.count == 0) continue;  // only met in a second reading
+        std::string line;
+        if (replacement.form.empty() || !ShowsByItself(codePoint))
+            line = CodePointNumber(codePoint);
+        else
+            platform::AppendUtf8(line, codePoint);
+        line += " → ";
+        line += replacement.form.empty() ? "nothing" : replacement.form == " " ? "a space" : "";
+        for (char c : replacement.form == " " ? "" : replacement.form)
+            platform::AppendUtf8(line, platform::Cp437Glyphs[uint8_t(c)]);
+        line += ": " + std::to_string(replacement.count);
+        (replacement.form == "?" ? report.unknown : report.replaced).push_back(std::move(line));
     }
-    return lines;
+    return report;
 }
 
 // The message for a character that cannot be bound.
@@ -162,8 +212,8 @@ std::string BadCharacterMessage(const SourceItem& item) {
 }
 
 // Starts reading the line at a byte position, counting the columns before it.
-ItemReader ReadItemsFrom(std::string_view line, size_t position, FoldCounts* folds) {
-    ItemReader reader{line, 0, 1, folds, {}};
+ItemReader ReadItemsFrom(std::string_view line, size_t position, Folding* folding) {
+    ItemReader reader{line, 0, 1, folding, true, {}};
     while (reader.position < position && reader.position < line.size()) {
         if (DecodeUtf8(line, reader.position) < 0) ++reader.position;
         ++reader.column;
@@ -221,11 +271,11 @@ bool NextItem(ItemReader& reader, SourceItem& item, std::string& error) {
             return true;
         }
         const int byte = platform::Cp437FromUnicode(static_cast<char32_t>(codePoint));
-        // The bullet has a form, 07h, but that is a control code to a printer.
-        const std::string_view* folded = reader.folds != nullptr ? FoldedForm(char32_t(codePoint)) : nullptr;
-        if (folded != nullptr) {
-            ++(*reader.folds)[static_cast<char32_t>(codePoint)];
-            reader.pending = *folded;
+        const std::string* standIn = reader.folding != nullptr && codePoint >= 0x80
+                                         ? StandIn(reader, static_cast<char32_t>(codePoint), byte >= 0)
+                                         : nullptr;
+        if (standIn != nullptr) {
+            reader.pending = *standIn;
             continue;  // a stand-in may be empty
         }
         if (byte < 0) {

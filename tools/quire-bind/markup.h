@@ -36,22 +36,39 @@ struct SourceItem {
     int column = 1;         // column of the item in the source line, from 1
 };
 
-// How many of each character folding replaced, by code point.
-using FoldCounts = std::map<char32_t, size_t>;
+// The stand-in a character without a code page 437 form got, in code page
+// 437 bytes, and how many times it was put.
+struct Replacement {
+    std::string form;  // "?" for a character with no Latin form
+    size_t count = 0;
+};
+
+// How a reader writes the characters that code page 437 lacks: the
+// typographic ones by a table of stand-ins, and with transliterate every other
+// one in its nearest Latin form (or "?"). With typographic (@fold), the
+// table's stand-ins replace a character that code page 437 has too: the
+// bullet, whose form there is a printer's control code. Each character's
+// stand-in is found once and kept here with its count.
+struct Folding {
+    bool transliterate = false, typographic = false;
+    std::map<char32_t, Replacement> replaced;
+};
 
 // Walks a source line item by item from a byte position, counting columns in
-// characters. With folds set, a typographic character without a code page 437
-// form comes out as the characters of its stand-in, and is counted there.
+// characters. With folding set, a character without a code page 437 form
+// comes out as the characters of its stand-in, counted there unless counting
+// is off (for a second reading of the same text).
 struct ItemReader {
     std::string_view line;
     size_t position = 0;
     int column = 1;
-    FoldCounts* folds = nullptr;
+    Folding* folding = nullptr;
+    bool counting = true;
     std::string_view pending;  // the rest of a stand-in being read out
 };
 
 // Starts reading the line at a byte position (columns counted from the line's start).
-ItemReader ReadItemsFrom(std::string_view line, size_t position, FoldCounts* folds = nullptr);
+ItemReader ReadItemsFrom(std::string_view line, size_t position, Folding* folding = nullptr);
 
 // Reads the next item. Returns false at the end of the line, or with error set
 // (and the error's column in item.column) for a number past 255. A character
@@ -66,12 +83,12 @@ std::string QuotedSource(std::string_view text, size_t limit = 40);
 // The message for an Unmapped or NotUtf8 item.
 std::string BadCharacterMessage(const SourceItem& item);
 
-// The code page 437 bytes that folding puts for a character, or nullptr when
-// it has no stand-in (an empty stand-in drops the character).
-const std::string_view* FoldedForm(char32_t codePoint);
-
-// One line for each kind of character folded: its count and what it became.
-std::vector<std::string> FoldSummary(const FoldCounts& folds);
+// One line for each kind of character replaced, such as "š → s: 12", and
+// those that had no form at all (shown as "?") apart.
+struct FoldReport {
+    std::vector<std::string> replaced, unknown;
+};
+FoldReport FoldSummary(const Folding& folding);
 
 // The value of a hexadecimal digit, or -1.
 int HexDigit(char c);

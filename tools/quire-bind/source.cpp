@@ -80,6 +80,7 @@ struct SourceReader {
     const SourceOptions* options = nullptr;
     BoundSource* result = nullptr;
     int lineNumber = 0;                 // the source line being read
+    std::string_view line;              // and its text
     std::vector<ManuscriptLine> lines;  // at most MaxLines: a source with more cannot bind
     size_t lineCount = 0;               // the manuscript's lines, also those past MaxLines
     std::vector<int> titleAt, sectionAt, infoAt, headingAt;  // source lines, for the limits
@@ -90,7 +91,7 @@ struct SourceReader {
     ScreenImageForm pictureForm = ScreenImageForm::Nul;
     uint8_t pictureAttribute = 0x07;
     int pictureLine = 0;
-    bool fold = false, keepTabs = false;  // from the options or the directives
+    bool fold = false, keepTabs = false;  // from the options or the directives: stand-ins are put
     std::optional<regex_t> sectionsFrom;
 };
 
@@ -108,12 +109,69 @@ void AddError(BoundSource& result, std::string message) {
     ++result.errorCount;
 }
 
+// The column in the outside text of a column of a source line made from it:
+// each token written for one character ("{{}", "{#9}") was one character there,
+// and a doubled leading "@" one "@".
+int OutsideColumn(std::string_view line, int column) {
+    int outside = line.starts_with("@@") ? 0 : 1;
+    for (int at = 1; at < column && !line.empty(); ++outside) {
+        const Token token = ReadToken(line);
+        size_t length = token.kind != TokenKind::None ? token.length : 1;
+        while (token.kind == TokenKind::None && length < line.size() && (line[length] & 0xC0) == 0x80)
+            ++length;
+        at += token.kind != TokenKind::None ? static_cast<int>(length) : 1;
+        line.remove_prefix(length);
+    }
+    return outside;
+}
+
+// "file:line:column" for a column of the current source line (0: the whole
+// line), in the outside text's own lines when the source was made from one.
+std::string Place(const SourceReader& reader, int column) {
+    const std::vector<OriginRun>& origins = reader.options->origins;
+    int line = reader.lineNumber;
+    const auto run = std::upper_bound(origins.begin(), origins.end(), line,
+                                      [](int n, const OriginRun& r) { return n < r.from; });
+    if (run != origins.begin()) {
+        const OriginRun& origin = *(run - 1);
+        line = origin.origin.line + (line - origin.from);
+        if (column > 0) column = origin.origin.column + OutsideColumn(reader.line, column) - 1;
+    }
+    std::string place = reader.options->fileName + ":" + std::to_string(line);
+    if (column > 0) place.append(":").append(std::to_string(column));
+    return place;
+}
+
 // Records a fault at a column of the current source line (0: the whole line).
 bool Fail(SourceReader& reader, int column, const std::string& message) {
-    std::string place = reader.options->fileName + ":" + std::to_string(reader.lineNumber);
-    if (column > 0) place.append(":").append(std::to_string(column));
-    AddError(*reader.result, place + ": " + message);
+    AddError(*reader.result, Place(reader, column) + ": " + message);
     return false;
+}
+
+// "5 over the 30 allowed" for a length or count that passed its limit.
+std::string OverLimit(size_t size, size_t allowed) {
+    return CountText(size - allowed) + " over the " + CountText(allowed) + " allowed";
+}
+
+// Records a warning at the current source line: the source binds, but not
+// quite as written.
+void Warn(SourceReader& reader, const std::string& message) {
+    reader.result->warnings.push_back(Place(reader, 0) + ": " + message);
+}
+
+// Cuts a header string (code page 437 bytes) that is longer than its capacity
+// at its last blank within it, or at the capacity when one word fills it, and
+// warns with what is left.
+void CutToFit(SourceReader& reader, std::string& bytes, size_t capacity, const std::string& what) {
+    if (bytes.size() <= capacity) return;
+    const size_t length = bytes.size();
+    const size_t blank = bytes.find_last_of(' ', capacity);
+    const size_t kept = bytes.find_last_not_of(' ', blank == std::string::npos ? capacity - 1 : blank);
+    bytes.resize(blank == std::string::npos || kept == std::string::npos ? capacity : kept + 1);
+    std::string shown;
+    for (char c : bytes) platform::AppendUtf8(shown, platform::Cp437Glyphs[static_cast<uint8_t>(c)]);
+    Warn(reader, what + " is " + CountText(length) + " characters, " + OverLimit(length, capacity) +
+                     ": cut to \"" + QuotedSource(shown, SIZE_MAX) + "\"");
 }
 
 // Reports a character that cannot be bound; true when the item is one.
@@ -128,7 +186,7 @@ bool IsBadCharacter(SourceReader& reader, const SourceItem& item) {
 
 // Starts reading a line's items, folding when the source asks for it.
 ItemReader ReadItems(SourceReader& reader, std::string_view line, size_t start) {
-    return ReadItemsFrom(line, start, reader.fold ? &reader.result->folds : nullptr);
+    return ReadItemsFrom(line, start, reader.fold ? &reader.result->folding : nullptr);
 }
 
 // Moves the Tab column past the byte just added to the line's bytes.
@@ -160,11 +218,6 @@ std::string ByteName(unsigned byte) {
     char text[16];
     std::snprintf(text, sizeof text, "byte %02Xh", byte);
     return text;
-}
-
-// "5 over the 30 allowed" for a length or count that passed its limit.
-std::string OverLimit(size_t size, size_t allowed) {
-    return CountText(size - allowed) + " over the " + CountText(allowed) + " allowed";
 }
 
 // Why a character (not written by number) cannot stand in a text line, or empty.
@@ -222,10 +275,8 @@ bool ReadString(SourceReader& reader, std::string_view line, size_t start, std::
 bool ReadLimitedString(SourceReader& reader, std::string_view line, size_t start, int capacity,
                        const char* what, std::string& bytes) {
     if (!ReadString(reader, line, start, bytes)) return false;
-    if (bytes.size() <= static_cast<size_t>(capacity)) return true;
-    return Fail(reader, 0,
-                std::string(what) + " is " + CountText(bytes.size()) + " characters, " +
-                    OverLimit(bytes.size(), static_cast<size_t>(capacity)));
+    CutToFit(reader, bytes, static_cast<size_t>(capacity), what);
+    return true;
 }
 
 // Reads one string of a header list (a menu heading or an Info line) into the
@@ -602,7 +653,7 @@ void ReadDirective(SourceReader& reader, std::string_view line) {
     }
 }
 
-// True when the line is a directive: "@" and a lower-case letter.
+// True when the line is meant as a directive: "@" and a lower-case letter.
 bool IsDirective(std::string_view line) {
     return line.size() >= 2 && line[0] == '@' && line[1] >= 'a' && line[1] <= 'z';
 }
@@ -612,8 +663,8 @@ bool IsDirective(std::string_view line) {
 // marks are left out, a Tab or form feed is a blank, and the part of a
 // character that a match cut through is dropped; without blanks around it.
 std::string MatchedTitle(SourceReader& reader, std::string_view text, size_t start) {
-    FoldCounts counted;  // the line's folds are counted once, as the line itself is read
-    ItemReader items = ReadItemsFrom(text, start, reader.fold ? &counted : nullptr);
+    ItemReader items = ReadItems(reader, text, start);
+    items.counting = false;  // the line's stand-ins are counted once, as the line itself is read
     SourceItem item;
     std::string error, title;
     while (NextItem(items, item, error)) {
@@ -649,13 +700,8 @@ void AddMatchedSection(SourceReader& reader, std::string_view line, size_t start
         first = start + static_cast<size_t>(match[1].rm_so);
         last = start + static_cast<size_t>(match[1].rm_eo);
     }
-    const std::string title = MatchedTitle(reader, line.substr(0, last), first);
-    if (title.size() > static_cast<size_t>(SectionTitleCapacity)) {
-        Fail(reader, 0,
-             "the section title that --sections-from finds here is " + CountText(title.size()) +
-                 " characters, " + OverLimit(title.size(), SectionTitleCapacity) +
-                 "; a group in parentheses in the expression can choose a shorter title");
-    }
+    std::string title = MatchedTitle(reader, line.substr(0, last), first);
+    CutToFit(reader, title, SectionTitleCapacity, "the section title that --sections-from finds here");
     AddSection(reader, title, true);
 }
 
@@ -712,12 +758,8 @@ void CheckWholeSource(SourceReader& reader) {
         reader.lineNumber = reader.sectionAt[reader.sectionAt.size() - reader.pendingSections];
         Fail(reader, 0, "the section that begins here has no line after it");
     }
-    const std::string& file = reader.options->fileName;
-    if (reader.lineCount == 0) AddError(*reader.result, file + ": the manuscript has no lines");
-    if (reader.lineCount > static_cast<size_t>(MaxLines)) {
-        AddError(*reader.result, file + ": too many lines: " + CountText(reader.lineCount) + ", " +
-                                     OverLimit(reader.lineCount, MaxLines));
-    }
+    if (reader.lineCount == 0)
+        AddError(*reader.result, reader.options->fileName + ": the manuscript has no lines");
     CheckCount(reader, reader.titleAt, MaxSectionTitles, "section titles");
     CheckCount(reader, reader.sectionAt, MaxSections, "sections");
     CheckCount(reader, reader.infoAt, MaxInfoLines, "Info lines");
@@ -745,7 +787,59 @@ void EncodeLines(SourceReader& reader) {
     }
 }
 
+// Where the last section that the first fitting lines hold whole begins, for
+// the author who must cut the document there.
+std::string LastSectionThatFits(const SourceReader& reader, size_t fitting) {
+    const encode::ManuscriptContent& content = reader.result->content;
+    const auto& starts = content.sectionLines;
+    size_t whole = 0;  // sections that fit whole
+    while (whole < starts.size() &&
+           (whole + 1 == starts.size() ? reader.lineCount : starts[whole + 1] - 1u) <= fitting)
+        ++whole;
+    if (starts.empty()) return "; it has no sections";
+    if (whole == 0) return "; not even its first section fits";
+    const size_t last = whole - 1;
+    std::string title;
+    if (last < content.sectionTitles.size()) {
+        for (char c : content.sectionTitles[last])
+            platform::AppendUtf8(title, platform::Cp437Glyphs[static_cast<uint8_t>(c)]);
+        title = " \"" + QuotedSource(title, SIZE_MAX) + "\"";
+    }
+    return "; the last section that fits is " + std::to_string(whole) + title + " (source line " +
+           CountText(static_cast<size_t>(reader.sectionAt[last])) + ")";
+}
+
+// Checks that the encoded lines fit the two text chunks and the line limit:
+// one fault for the whole document, saying how much is over and where to cut.
+void CheckFit(SourceReader& reader) {
+    const std::vector<std::string>& lines = reader.result->content.lines;
+    const size_t fitting = encode::LinesThatFit(lines);
+    if (fitting >= reader.lineCount) return;
+    std::string over;
+    if (fitting < lines.size()) {
+        size_t bytes = 0;
+        for (size_t i = fitting; i < lines.size(); ++i) bytes += lines[i].size() + 1;
+        over = "its lines from " + CountText(fitting + 1) + " on (source line " +
+               CountText(static_cast<size_t>(reader.lines[fitting].sourceLine)) + "), " + CountText(bytes) +
+               " bytes encoded, are over the two text chunks of " + CountText(ChunkSize) + " bytes";
+        if (reader.lineCount > lines.size())
+            over += ", and more lines follow past the " + CountText(MaxLines) + " allowed";
+    } else {
+        over = "it has " + CountText(reader.lineCount) + " lines, " + OverLimit(reader.lineCount, MaxLines);
+    }
+    AddError(*reader.result, reader.options->fileName + ": the document does not fit: " + over +
+                                 LastSectionThatFits(reader, fitting));
+}
+
 }  // namespace
+
+// True when the line is one of the directives, with or without an argument.
+bool IsDirectiveLine(std::string_view line) {
+    if (!IsDirective(line)) return false;
+    const std::string_view name = line.substr(1, line.find(' ') - 1);
+    return std::any_of(std::begin(Directives), std::end(Directives),
+                       [&](const DirectiveName& directive) { return directive.name == name; });
+}
 
 // A count with thousands separators: 16,800.
 std::string CountText(size_t count) {
@@ -790,7 +884,9 @@ BoundSource ReadSource(std::string_view text, const SourceOptions& options) {
     reader.options = &options;
     reader.result = &result;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
-    reader.fold = options.fold || HasDirectiveLine(text, "fold");
+    result.folding.typographic = options.fold || HasDirectiveLine(text, "fold");
+    result.folding.transliterate = !options.strict;
+    reader.fold = result.folding.typographic || result.folding.transliterate;
     reader.keepTabs = options.keepTabs || HasDirectiveLine(text, "keep-tabs");
     if (!options.sectionsFrom.empty()) {
         const int fault = regcomp(&reader.sectionsFrom.emplace(), options.sectionsFrom.c_str(), REG_EXTENDED);
@@ -806,12 +902,14 @@ BoundSource ReadSource(std::string_view text, const SourceOptions& options) {
         std::string_view line = text.substr(0, end);
         if (line.ends_with('\r')) line.remove_suffix(1);
         ++reader.lineNumber;
+        reader.line = line;
         ReadSourceLine(reader, line);
         text.remove_prefix(std::min(end + 1, text.size()));
     }
     if (reader.sectionsFrom) regfree(&*reader.sectionsFrom);
     CheckWholeSource(reader);
     EncodeLines(reader);
+    CheckFit(reader);
     return result;
 }
 

@@ -1,0 +1,20 @@
+// The nearest Latin form of a character, through ICU's transliteration: the
+// binder's way to show a letter of any script with the letters of code page 437.
+#pragma once
+#include <string>
+
+namespace quire::bind {
+
+// The character written in Latin letters, as UTF-8 ("Москва" letter by letter
+// gives "Moskva"); nothing for a combining mark or a format character, and the character itself when
+// it has no Latin form. The
+// transliterator is made on the first call, so a text that needs none never
+// pays for ICU's start.
+std::string LatinForm(char32_t codePoint);
+
+// True when the character shows as a glyph of its own on a terminal: not a
+// control or format character (a joiner, a direction mark), a combining mark,
+// a line or paragraph separator, an unassigned or private one.
+bool ShowsByItself(char32_t codePoint);
+
+}  // namespace quire::bind
