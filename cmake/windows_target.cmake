@@ -5,7 +5,7 @@ set(QUIRE_MANUSCRIPT_SECTION .quire)
 # Of platform/'s own files, those that need no POSIX system.
 list(FILTER QUIRE_CORE_SOURCES EXCLUDE REGEX "platform/[^/]*\\.cpp$")
 add_library(quire_core STATIC ${QUIRE_CORE_SOURCES} ${QUIRE_CARRIED_HELP}
-  platform/cp437.cpp)
+  platform/cp437.cpp platform/output_buffer.cpp)
 # The console's names (windows.h) take the wide forms; min and max stay std's.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
 # mingw-w64 names POSIX's signal set _sigset_t; the temporary file's holder

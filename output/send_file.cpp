@@ -1,8 +1,9 @@
 // The To file command: its questions, and the lines of the range written as a
 // text file: two empty lines, then each line behind the margin with highlights
 // as "<" and ">", form feeds as spaces and "~" left out, in the plain text of
-// the system (UTF-8 in a UTF-8 locale, LF line ends). An earlier file is
-// replaced only by a complete text: Esc and failed writes leave it as it was.
+// the system (UTF-8 in a UTF-8 locale, the system's line ends). An earlier
+// file is replaced only by a complete text: Esc and failed writes leave it as
+// it was.
 #include "output/send_file.h"
 
 #include <string>
@@ -25,7 +26,6 @@ SendFileState SendFile;
 namespace {
 
 constexpr size_t FileNameCapacity = 80;
-constexpr std::string_view LineEnd = "\n", TwoEmptyLines = "\n\n";
 
 // The line's plain text as the file holds it, behind the margin, in code
 // page 437: in a UTF-8 locale each byte becomes the glyph the screen shows.
@@ -45,7 +45,7 @@ std::string FileLine(const PlainText& text, bool utf8) {
         }
     }
     if (utf8) line = platform::GlyphsInUtf8(line);
-    line += LineEnd;
+    line += platform::TextLineEnd;
     return line;
 }
 
@@ -92,7 +92,8 @@ void ReportWriteError(platform::OutputFile& file) {
 // command has ended on the way: by Esc or by a failed write.
 bool WriteRange(platform::OutputFile& file) {
     const bool utf8 = platform::LocaleIsUtf8();
-    if (!platform::WriteOutput(file, TwoEmptyLines)) {
+    const std::string twoEmptyLines = std::string(platform::TextLineEnd).append(platform::TextLineEnd);
+    if (!platform::WriteOutput(file, twoEmptyLines)) {
         ReportWriteError(file);
         return false;
     }

@@ -3,8 +3,9 @@
 // failed write never costs the text an earlier file held (in place only where
 // no temporary can be made); devices and FIFOs are written directly. The
 // temporary is recorded, so that a termination signal removes it too. Every
-// output's bytes go through one write that waits without blocking. Shared by
-// both backends: it needs no terminal.
+// output's bytes go through one write that waits without blocking. The buffer
+// and the ends of the file are platform/output_buffer.cpp's. Shared by both
+// backends: it needs no terminal.
 #include "platform/output_file.h"
 
 #include <fcntl.h>
@@ -12,12 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/output_file_system.h"
 #include "platform/temporary_file.h"
 
 namespace quire::platform {
@@ -35,13 +36,6 @@ mode_t NewFileMode() {
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Closes the descriptor; false when the close reports a failure.
-bool CloseDescriptor(OutputFile& file) {
-    const bool closed = file.fd < 0 || close(file.fd) == 0;
-    file.fd = -1;
-    return closed;
 }
 
 // Links followed at the most, as the kernel follows them.
@@ -80,7 +74,7 @@ bool OpenInPlace(OutputFile& file) {
     file.fd = OpenWithoutWaiting(file.target.c_str(), O_TRUNC | O_NOFOLLOW);
     struct stat status;
     if (file.fd >= 0 && fstat(file.fd, &status) == 0 && S_ISREG(status.st_mode)) return true;
-    CloseDescriptor(file);
+    CloseOutputDescriptor(file);
     return false;
 }
 
@@ -104,32 +98,6 @@ bool OpenTemporary(OutputFile& file) {
     RecordTemporaryFile(name);
     file.temporary = name;
     fchmod(file.fd, file.mode);
-    return true;
-}
-
-// Writes out what the buffer holds; false (with the end recorded) when that
-// fails or is stopped.
-bool FlushBuffer(OutputFile& file) {
-    if (file.end == WriteEnd::Written && !file.buffer.empty())
-        file.end = WriteUnlessStopped(file.fd, file.buffer, file.stopWanted);
-    file.buffer.clear();
-    return file.end == WriteEnd::Written;
-}
-
-// Removes the temporary, if there is one.
-void RemoveTemporary(OutputFile& file) {
-    const TerminationSignalsHeld held;
-    if (!file.temporary.empty()) unlink(file.temporary.c_str());
-    ForgetTemporaryFile();
-    file.temporary.clear();
-}
-
-// Renames the temporary over the target; true when it is no temporary any more.
-bool RenameTemporary(OutputFile& file) {
-    const TerminationSignalsHeld held;
-    if (rename(file.temporary.c_str(), file.target.c_str()) != 0) return false;
-    ForgetTemporaryFile();
-    file.temporary.clear();
     return true;
 }
 
@@ -177,50 +145,34 @@ bool CreateOutputFile(OutputFile& file, const std::string& path, StopTest stopWa
     return true;
 }
 
-// Collects bytes and writes each full buffer out.
-bool WriteOutput(OutputFile& file, std::string_view bytes) {
-    while (file.end == WriteEnd::Written && !bytes.empty()) {
-        const size_t room = OutputBufferSize - file.buffer.size();
-        file.buffer.append(bytes.substr(0, room));
-        bytes.remove_prefix(std::min(room, bytes.size()));
-        if (file.buffer.size() == OutputBufferSize) FlushBuffer(file);
-    }
-    return file.end == WriteEnd::Written;
+// The line end of a text file here.
+const std::string_view TextLineEnd = "\n";
+
+// Closes the descriptor; false when the close reports a failure.
+bool CloseOutputDescriptor(OutputFile& file) {
+    const bool closed = file.fd < 0 || close(file.fd) == 0;
+    file.fd = -1;
+    return closed;
 }
 
-// The last buffer, fsync and close all count: a failure of any is a failed
-// write, so a short text on a full disk is never reported as saved.
-bool CloseOutputFile(OutputFile& file) {
-    bool written = FlushBuffer(file);
-    if (file.end == WriteEnd::Stopped) {
-        AbandonOutputFile(file);
-        return false;
-    }
-    if (written && !file.temporary.empty() && fsync(file.fd) != 0) written = false;
-    if (!CloseDescriptor(file)) written = false;
-    if (!written) {
-        file.end = WriteEnd::Failed;
-        FinishAfterFailure(file);
-        return false;
-    }
-    if (!file.temporary.empty() && !RenameTemporary(file)) {
-        RemoveTemporary(file);
-        return false;
-    }
+// fsync: the data on the disk before the rename makes it the file.
+bool SyncOutputToDisk(const OutputFile& file) { return fsync(file.fd) == 0; }
+
+// Removes the temporary, if there is one.
+void RemoveTemporary(OutputFile& file) {
+    const TerminationSignalsHeld held;
+    if (!file.temporary.empty()) unlink(file.temporary.c_str());
+    ForgetTemporaryFile();
+    file.temporary.clear();
+}
+
+// Renames the temporary over the target; true when it is no temporary any more.
+bool RenameTemporary(OutputFile& file) {
+    const TerminationSignalsHeld held;
+    if (rename(file.temporary.c_str(), file.target.c_str()) != 0) return false;
+    ForgetTemporaryFile();
+    file.temporary.clear();
     return true;
-}
-
-// An earlier file wins over a part of the new text; with none, the part stays.
-void FinishAfterFailure(OutputFile& file) {
-    CloseDescriptor(file);
-    if (file.temporary.empty()) return;
-    if (file.replacing || !RenameTemporary(file)) RemoveTemporary(file);
-}
-
-// Nothing of the cancelled text stays, and nothing earlier is touched.
-void AbandonOutputFile(OutputFile& file) {
-    CloseDescriptor(file);
-    RemoveTemporary(file);
 }
 
 // Non-blocking for good: the writes wait in WriteUnlessStopped.

@@ -37,6 +37,9 @@ struct OutputFile {
 
 inline constexpr size_t OutputBufferSize = 1024;
 
+// How a line of a text file ends on this system: LF, or CR LF on Windows.
+extern const std::string_view TextLineEnd;
+
 // Opens path for writing as described above; a link, even one that leads
 // nowhere, is followed to the file it names. False when it cannot be created
 // (a directory, a missing directory, no permission, the running program).

@@ -1,8 +1,10 @@
 // Output files on Windows, written whole or not at all: a file on a disk goes
 // to a temporary in the same folder, which replaces it (ReplaceFileW, else
 // MoveFileExW) at the normal end; a device (LPT1, NUL) is written directly.
-// Names come as UTF-8 and go to the system as UTF-16; the text's code page
-// 437 bytes are written as UTF-8, the lines already ending in CR LF.
+// Names come as UTF-8 and go to the system as UTF-16; the text comes as its
+// glyphs' UTF-8 already (the console always takes UTF-8), its lines ending
+// in CR LF.
+// The buffer and the ends of the file are platform/output_buffer.cpp's.
 #include "platform/output_file.h"
 
 #include <fcntl.h>
@@ -10,7 +12,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "platform/output_file_system.h"
 #include "platform/temporary_file.h"
 #include "platform/windows/console.h"
 
@@ -64,19 +66,56 @@ bool OpenTemporary(OutputFile& file) {
     return false;
 }
 
-// Writes out what the buffer holds; false (and failed) when that fails.
-bool FlushBuffer(OutputFile& file) {
-    if (!file.failed && !file.buffer.empty() && !WriteAll(file.fd, file.buffer)) file.failed = true;
-    file.buffer.clear();
-    return !file.failed;
+// Opens an existing target for writing without changing it: a handle on a
+// disk file, or on a device; INVALID_HANDLE_VALUE when it may not be written.
+HANDLE OpenExisting(const std::string& path) {
+    return CreateFileW(console::Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+}  // namespace
+
+// Anything at all at the path, a device name among them.
+bool PathExists(const std::string& path) {
+    return GetFileAttributesW(console::Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A device (LPT1, NUL), directly; a disk file, or none yet, through a
+// temporary. A folder, or an existing file the reader may not write, cannot
+// be created.
+bool CreateOutputFile(OutputFile& file, const std::string& path, StopTest stopWanted) {
+    file = {};
+    file.stopWanted = stopWanted;
+    file.target = path;
+    if (path.empty()) return false;
+    const HANDLE existing = OpenExisting(path);
+    if (existing != INVALID_HANDLE_VALUE) {
+        if (GetFileType(existing) != FILE_TYPE_DISK) {
+            file.fd = DescriptorOf(existing);
+            return file.fd >= 0;
+        }
+        CloseHandle(existing);
+        file.replacing = true;
+        return OpenTemporary(file);
+    }
+    const DWORD attributes = GetFileAttributesW(console::Wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    return OpenTemporary(file);
+}
+
+// The line end of a text file on Windows.
+const std::string_view TextLineEnd = "\r\n";
+
 // Closes the descriptor; false when the close reports a failure.
-bool CloseDescriptor(OutputFile& file) {
+bool CloseOutputDescriptor(OutputFile& file) {
     const bool closed = file.fd < 0 || _close(file.fd) == 0;
     file.fd = -1;
     return closed;
 }
+
+// FlushFileBuffers: the data on the disk before the temporary takes the
+// target's place.
+bool SyncOutputToDisk(const OutputFile& file) { return FlushFileBuffers(HandleOf(file.fd)) != 0; }
 
 // Removes the temporary, if there is one.
 void RemoveTemporary(OutputFile& file) {
@@ -102,88 +141,6 @@ bool RenameTemporary(OutputFile& file) {
     return true;
 }
 
-// Opens an existing target for writing without changing it: a handle on a
-// disk file, or on a device; INVALID_HANDLE_VALUE when it may not be written.
-HANDLE OpenExisting(const std::string& path) {
-    return CreateFileW(console::Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-}  // namespace
-
-// Anything at all at the path, a device name among them.
-bool PathExists(const std::string& path) {
-    return GetFileAttributesW(console::Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// A device (LPT1, NUL), directly; a disk file, or none yet, through a
-// temporary. A folder, or an existing file the reader may not write, cannot
-// be created.
-bool CreateOutputFile(OutputFile& file, const std::string& path) {
-    file = {};
-    file.target = path;
-    if (path.empty()) return false;
-    const HANDLE existing = OpenExisting(path);
-    if (existing != INVALID_HANDLE_VALUE) {
-        if (GetFileType(existing) != FILE_TYPE_DISK) {
-            file.fd = DescriptorOf(existing);
-            return file.fd >= 0;
-        }
-        CloseHandle(existing);
-        file.replacing = true;
-        return OpenTemporary(file);
-    }
-    const DWORD attributes = GetFileAttributesW(console::Wide(path).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-    return OpenTemporary(file);
-}
-
-// The bytes 80h-FFh become their glyphs' UTF-8 on the way into the buffer;
-// each full buffer is written out.
-bool WriteOutput(OutputFile& file, std::string_view bytes) {
-    const std::string text = Utf8FromCp437(bytes);
-    std::string_view rest = text;
-    while (!file.failed && !rest.empty()) {
-        const size_t room = OutputBufferSize - file.buffer.size();
-        file.buffer.append(rest.substr(0, room));
-        rest.remove_prefix(std::min(room, rest.size()));
-        if (file.buffer.size() == OutputBufferSize) FlushBuffer(file);
-    }
-    return !file.failed;
-}
-
-// The last buffer, the flush to the disk and the close all count: a failure
-// of any is a failed write, so a short text on a full disk is never reported
-// as saved.
-bool CloseOutputFile(OutputFile& file) {
-    bool written = FlushBuffer(file);
-    if (written && !file.temporary.empty() && !FlushFileBuffers(HandleOf(file.fd))) written = false;
-    if (!CloseDescriptor(file)) written = false;
-    if (!written) {
-        file.failed = true;
-        FinishAfterFailure(file);
-        return false;
-    }
-    if (!file.temporary.empty() && !RenameTemporary(file)) {
-        RemoveTemporary(file);
-        return false;
-    }
-    return true;
-}
-
-// An earlier file wins over a part of the new text; with none, the part stays.
-void FinishAfterFailure(OutputFile& file) {
-    CloseDescriptor(file);
-    if (file.temporary.empty()) return;
-    if (file.replacing || !RenameTemporary(file)) RemoveTemporary(file);
-}
-
-// Nothing of the cancelled text stays, and nothing earlier is touched.
-void AbandonOutputFile(OutputFile& file) {
-    CloseDescriptor(file);
-    RemoveTemporary(file);
-}
-
 // Opens an existing path (a device or file) for writing; flags are the
 // run-time's _O_ ones, _O_APPEND to write at the end. Nothing waits on Windows
 // for a reader at the open.
@@ -194,16 +151,18 @@ int OpenWithoutWaiting(const char* path, int flags) {
     return DescriptorOf(handle);
 }
 
-// WriteFile until every byte is taken.
-bool WriteAll(int fd, std::string_view bytes) {
+// WriteFile until every byte is taken. It waits until the file, device or
+// spooler takes them, so no key is asked about meanwhile: a write here ends
+// written or failed, never stopped.
+WriteEnd WriteUnlessStopped(int fd, std::string_view bytes, StopTest) {
     const HANDLE handle = HandleOf(fd);
     while (!bytes.empty()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 20));
-        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) return WriteEnd::Failed;
         bytes.remove_prefix(written);
     }
-    return true;
+    return WriteEnd::Written;
 }
 
 }  // namespace quire::platform
