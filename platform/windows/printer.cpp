@@ -95,28 +95,36 @@ bool StartPrintJob(std::string_view title) {
     return Printer.pageOpen;
 }
 
-// Straight to the path, or into the open document.
-bool WritePrinter(std::string_view bytes) {
-    if (Printer.fd >= 0) return WriteAll(Printer.fd, bytes);
-    if (!Printer.pageOpen) return false;
+// Straight to the path, or into the open document. The spooler takes the
+// bytes as they come, so no key is asked about meanwhile.
+WriteEnd WritePrinter(std::string_view bytes, StopTest stopWanted) {
+    if (Printer.fd >= 0) return WriteUnlessStopped(Printer.fd, bytes, stopWanted);
+    if (!Printer.pageOpen) return WriteEnd::Failed;
     while (!bytes.empty()) {
         DWORD written = 0;
         if (!::WritePrinter(Printer.spooler, const_cast<char*>(bytes.data()),
                             static_cast<DWORD>(bytes.size()), &written) ||
             written == 0)
-            return false;
+            return WriteEnd::Failed;
         bytes.remove_prefix(written);
     }
-    return true;
+    return WriteEnd::Written;
 }
 
-// Ends the document (the job then prints what it holds), closes the path or
-// the printer, and forgets it.
-bool ClosePrinter() {
+// Ends the document: the spooler prints the job once it is complete. The
+// printer stays open for the next.
+bool EndPrintJob() {
     bool finished = true;
-    if (Printer.fd >= 0) finished = _close(Printer.fd) == 0;
     if (Printer.pageOpen) finished = EndPagePrinter(Printer.spooler) != 0;
     if (Printer.documentOpen) finished = EndDocPrinter(Printer.spooler) != 0 && finished;
+    Printer.pageOpen = Printer.documentOpen = false;
+    return finished;
+}
+
+// Ends the job, closes the path or the printer, and forgets it.
+bool ClosePrinter() {
+    bool finished = EndPrintJob();
+    if (Printer.fd >= 0 && _close(Printer.fd) != 0) finished = false;
     if (Printer.spooler != nullptr) ::ClosePrinter(Printer.spooler);
     Printer = {};
     return finished;
