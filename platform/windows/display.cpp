@@ -191,10 +191,6 @@ void PresentScreen(const Cell* cells, int rows, int cursorColumn, int cursorRow,
     PlaceCursor(cursorColumn, cursorRow, cursorVisible);
 }
 
-// A console frame is a few calls with nothing to build beforehand: the
-// present itself does all of it.
-void PrepareScreen(const Cell*, int, int, int, bool) {}
-
 // The console's own bell, rung through the viewer's buffer.
 void SoundBell() {
     if (!Display.open) return;

@@ -91,18 +91,10 @@ KeyEvent WaitForKey() {
     }
 }
 
-// Reads ahead without waiting: true when a key has come.
-bool KeyWaiting() { return KeyComesWithin(0); }
-
-// Input that holds no key (a key's release, a change of focus) does not end
-// the wait: it goes on until the time is up.
-bool KeyComesWithin(int milliseconds) {
-    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(std::max(milliseconds, 0));
-    while (Keys.pending.empty() && !Keys.resized) {
-        const ULONGLONG now = GetTickCount64();
-        if (!WaitForInput(static_cast<DWORD>(now < end ? end - now : 0))) break;
-        ReadInput();
-    }
+// Reads ahead without waiting: true when a key has come. Input that holds no
+// key (a key's release, a change of focus) is read and passed over.
+bool KeyWaiting() {
+    while (Keys.pending.empty() && !Keys.resized && WaitForInput(0)) ReadInput();
     FollowSize();
     return !Keys.pending.empty();
 }
