@@ -68,17 +68,19 @@ TEST(BindCommandLine, BindsIntoACopyOfTheViewerThatKeepsItsRunBits) {
     EXPECT_EQ(ReadFile(dir / "dumped.txt"), SmallSource);
 }
 
+// The Windows viewer of the build, as --target windows-x86_64 finds it.
+std::string WindowsViewerPath() { return BuildDirectory() + "/viewers/quire-windows-x86_64.exe"; }
+
 TEST(BindCommandLine, BindsIntoTheWindowsViewerAndDumpsItBack) {
+    if (!std::filesystem::exists(WindowsViewerPath())) GTEST_SKIP() << "no windows-x86_64 viewer in this build";
     ScratchDirectory dir;
     WriteFile(dir / "small.txt", SmallSource);
-    const std::string viewer = BuildDirectory() + "/viewers/quire-windows-x86_64.exe";
-    if (!std::filesystem::exists(viewer))
-        GTEST_SKIP() << "built without the Windows viewer (QUIRE_WINDOWS off)";
-    const BinderRun run = RunBinder({dir / "small.txt", "--viewer", viewer, "-o", dir / "x.exe"});
+    const BinderRun run = RunBinder({dir / "small.txt", "--target", "windows-x86_64", "-o", dir / "x.exe"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const BinderRun dump = RunBinder({"--dump", dir / "x.exe"});
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
     EXPECT_EQ(dump.out, SmallSource);
+    EXPECT_EQ(ReadFile(dir / "x.exe").size(), ReadFile(WindowsViewerPath()).size());
     EXPECT_EQ(ReadFile(dir / "x.exe").substr(0, 2), "MZ");
     EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"small.txt", "x.exe"})) << "no temporary files";
 }
@@ -208,14 +210,14 @@ int Machine(const std::string& program) {
 TEST(BindCommandLine, EachTargetBindsItsOwnViewerAndAllWritesOneProgramEach) {
     const std::string arm64 = BuildDirectory() + "/viewers/quire-linux-arm64";
     if (!std::filesystem::exists(arm64)) GTEST_SKIP() << "no linux-arm64 viewer in this build";
-    // quire-bind with viewers beside it as a build tree has them; a copy of the
-    // x86-64 viewer stands in for the Windows one, which this test does not run.
+    if (!std::filesystem::exists(WindowsViewerPath())) GTEST_SKIP() << "no windows-x86_64 viewer in this build";
+    // quire-bind with the build's viewers beside it as a build tree has them.
     ScratchDirectory dir;
     std::filesystem::create_directories(dir / "bin/viewers");
     std::filesystem::copy_file(BinderPath(), dir / "bin/quire-bind");
     std::filesystem::copy_file(ViewerPath(), dir / "bin/viewers/quire-linux-x86_64");
     std::filesystem::copy_file(arm64, dir / "bin/viewers/quire-linux-arm64");
-    std::filesystem::copy_file(ViewerPath(), dir / "bin/viewers/quire-windows-x86_64.exe");
+    std::filesystem::copy_file(WindowsViewerPath(), dir / "bin/viewers/quire-windows-x86_64.exe");
     WriteFile(dir / "small.txt", SmallSource);
     const std::string binder = dir / "bin/quire-bind";
 
@@ -232,10 +234,11 @@ TEST(BindCommandLine, EachTargetBindsItsOwnViewerAndAllWritesOneProgramEach) {
     EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"bin", "book", "book-arm64", "book.exe", "small.txt"}));
     EXPECT_EQ(Machine(dir / "book"), EM_X86_64);
     EXPECT_EQ(Machine(dir / "book-arm64"), EM_AARCH64);
+    EXPECT_EQ(ReadFile(dir / "book.exe").substr(0, 2), "MZ");
     for (const char* program : {"book", "book-arm64", "book.exe"}) {
         EXPECT_NE(all.out.find("wrote " + dir / program + "\n"), std::string::npos) << all.out;
-        UseManuscript(AreasOf(dir / program).data());
-        EXPECT_EQ(ManuscriptTitle(), "Small") << program;
+        const BinderRun dump = RunCommand(binder, {"--dump", dir / program});
+        EXPECT_EQ(dump.out, SmallSource) << program << ": " << dump.err;
     }
 
     // A missing viewer: an error naming it, and no program of any target written.
@@ -318,6 +321,9 @@ TEST(BindCommandLine, TheBuildsDefaultManuscriptBindsAndHoldsWhatItShould) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<uint8_t> areas = AreasOf(dir / "quire");
     EXPECT_TRUE(AreasOf(BuildDirectory() + "/quire") == areas) << "build/quire holds the default manuscript";
+    if (std::filesystem::exists(BuildDirectory() + "/quire.exe")) {
+        EXPECT_TRUE(AreasOf(BuildDirectory() + "/quire.exe") == areas) << "build/quire.exe holds it too";
+    }
     UseManuscript(areas.data());
     EXPECT_GE(SectionTitleCount(), 2);
     EXPECT_LE(SectionTitleCount(), 6);

@@ -183,7 +183,7 @@ void PatchPeSection(std::vector<uint8_t>& bytes, uint32_t virtualSize, uint32_t 
 
 TEST_F(Bind, APeViewerBindsInItsSectionAndOneWithoutItIsRefused) {
     if (!fs::exists(WindowsViewerPath()))
-        GTEST_SKIP() << "built without the Windows viewer (QUIRE_WINDOWS off)";
+        GTEST_SKIP() << "no windows-x86_64 viewer in this build";
     const std::vector<uint8_t> viewer = FileBytes(WindowsViewerPath());
     std::string error;
     ASSERT_TRUE(encode::BindIntoExecutable(WindowsViewerPath(), dir / "bound.exe", areas, error)) << error;

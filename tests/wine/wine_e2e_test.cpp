@@ -230,20 +230,22 @@ TEST(WineEndToEnd, SendToFileWritesTheTypedNameAndTheTextsLettersAsUnicode) {
 }
 
 // The help file's places on Windows: beside quire.exe when neither the
-// current folder nor PATH has one, and the current folder's first.
-TEST(WineEndToEnd, HelpIsFoundBesideTheProgramAndInTheCurrentFolderFirst) {
+// current folder nor PATH has one, the current folder's first, and the copy
+// the viewer carries when there is none anywhere.
+TEST(WineEndToEnd, HelpIsFoundBesideTheProgramAndInTheCurrentFolderFirstElseCarried) {
     struct Case {
         const char* name;
-        bool inCurrentFolder;
+        bool besideProgram, inCurrentFolder;
         const char* shown;
     };
     const Case cases[] = {
-        {"beside quire.exe", false, "PgUp / PgDn     : one page back / one page on"},
-        {"in the current folder", true, "the current folder's own help"},
+        {"beside quire.exe", true, false, "the help beside quire.exe"},
+        {"in the current folder", true, true, "the current folder's own help"},
+        {"nowhere", false, false, "PgUp / PgDn     : one page back / one page on"},
     };
     for (const Case& c : cases) {
         BoundExe viewer(TwoLines());
-        fs::copy_file(test::BuildDirectory() + "/HELP.DOC", viewer.directory / "HELP.DOC");
+        if (c.besideProgram) test::PutFile(viewer.directory / "HELP.DOC", "the help beside quire.exe\r\n");
         test::ScratchDirectory elsewhere;
         if (c.inCurrentFolder) test::PutFile(elsewhere / "HELP.DOC", "the current folder's own help\r\n");
         e2e::Options options = viewer.Options();
