@@ -160,12 +160,7 @@ TEST(WineEndToEnd, EveryScreenIsTheLinuxViewersCellByCell) {
 
 // The viewer on TwoLines in its own directory under wine, waiting for keys.
 struct ExeSession {
-    explicit ExeSession(std::vector<std::pair<std::string, std::string>> environment = {})
-        : viewer(TwoLines()), quire([&] {
-              e2e::Options options = viewer.Options();
-              options.environment.insert(options.environment.end(), environment.begin(), environment.end());
-              return options;
-          }()) {
+    ExeSession() : viewer(TwoLines()), quire(viewer.Options()) {
         EXPECT_TRUE(quire.WaitFor(ShowsKeyHints, WineStartMs)) << quire.ScreenText();
     }
     std::string Path(const std::string& name) const { return viewer.directory / name; }
@@ -286,38 +281,56 @@ TEST(WineEndToEnd, AControlEventDuringALongWriteLeavesNoTemporaryAndTheEarlierFi
     EXPECT_EQ(Listing(viewer.directory.path), namesBefore) << "no temporary left";
 }
 
-// The print questions answered with their defaults, the whole manuscript chosen.
-void PrintWithDefaults(e2e::Session& quire) {
+// Prints the whole manuscript with the default answers, or pausing after
+// each page and going on at each question.
+void Print(e2e::Session& quire, bool pause) {
     Answer(quire, "p", "<H>ewlett Packard");
     Answer(quire, "\r", "<W>hole manuscript");
     Answer(quire, "w", "Printing page length:");
     Answer(quire, "\r", "Pause after each page");
-    Answer(quire, "\r", "Use alternative line drawing");
-    quire.Send("\r");
+    Answer(quire, pause ? "y" : "\r", "Use alternative line drawing");
+    if (pause) Answer(quire, "\r", "Continue with next page");
+    quire.Send(pause ? "y" : "\r");
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints, 10000)) << quire.ScreenText();
+}
+
+// Sixty lines that may be printed: two pages at 66 lines a page.
+std::vector<uint8_t> TwoPages() {
+    std::vector<std::string> lines;
+    for (int n = 1; n <= 60; ++n) lines.push_back("line " + std::to_string(n));
+    encode::ManuscriptContent content = test::TextManuscript(lines);
+    content.outputPermission = 2;
+    return test::BuildAreas(content);
 }
 
 // Printing through the spooler (OpenPrinterW, a RAW job) needs a printer that
 // wine's prefix has not got: only a real Windows shows it. A PRINTER path
-// takes the same bytes as the Linux viewer's printer path, appended.
+// takes the same bytes as the Linux viewer's printer path, appended, with a
+// pause after each page too (where each page ends a job of its own).
 TEST(WineEndToEnd, APrinterPathGetsTheLinuxViewersBytesAppended) {
-    e2e::BoundViewer linuxViewer(TwoLines());
-    const std::string linuxPrinter = linuxViewer.directory / "printer.prn";
-    test::PutFile(linuxPrinter, "before\f");
-    e2e::Options options = linuxViewer.Options();
-    options.environment.push_back({"PRINTER", linuxPrinter});
-    {
-        e2e::Session linux(options);
-        ASSERT_TRUE(linux.WaitFor(ShowsKeyHints)) << linux.ScreenText();
-        PrintWithDefaults(linux);
+    for (const bool pause : {false, true}) {
+        const std::vector<uint8_t> areas = TwoPages();
+        e2e::BoundViewer linuxViewer(areas);
+        const std::string linuxPrinter = linuxViewer.directory / "printer.prn";
+        test::PutFile(linuxPrinter, "before\f");
+        e2e::Options options = linuxViewer.Options();
+        options.environment.push_back({"PRINTER", linuxPrinter});
+        {
+            e2e::Session linux(options);
+            ASSERT_TRUE(linux.WaitFor(ShowsKeyHints)) << linux.ScreenText();
+            Print(linux, pause);
+        }
+        BoundExe viewer(areas);
+        const std::string printer = viewer.directory / "printer.prn";
+        test::PutFile(printer, "before\f");
+        e2e::Options exeOptions = viewer.Options();
+        exeOptions.environment.push_back({"PRINTER", WindowsPath(printer)});
+        e2e::Session quire(exeOptions);
+        ASSERT_TRUE(quire.WaitFor(ShowsKeyHints, WineStartMs)) << quire.ScreenText();
+        Print(quire, pause);
+        EXPECT_EQ(test::FileBytes(printer), test::FileBytes(linuxPrinter)) << "pause " << pause;
+        EXPECT_NE(test::FileBytes(printer).find("line 60\r\n"), std::string::npos) << "pause " << pause;
     }
-    test::ScratchDirectory spool;
-    const std::string printer = spool / "printer.prn";
-    test::PutFile(printer, "before\f");
-    ExeSession s({{"PRINTER", WindowsPath(printer)}});
-    PrintWithDefaults(s.quire);
-    EXPECT_EQ(test::FileBytes(printer), test::FileBytes(linuxPrinter));
-    EXPECT_GT(test::FileBytes(printer).size(), std::string("before\f").size());
 }
 
 TEST(WineEndToEnd, AProgramLineRunsAConsoleProgramAndTheViewerComesBack) {
