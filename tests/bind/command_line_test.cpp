@@ -296,6 +296,7 @@ TEST(BindCommandLine, ACommandLineItCannotUseIsAUsageFault) {
         {{"a.txt", "--target", "all", "--viewer", "v", "-o", "x"}, "give --target or --viewer, not both"},
         {{"a.txt", "--target", "all", "--emit-areas", "x"}, "--target is used only with -o"},
         {{"--view", "a.txt", "--target", "all"}, "--view runs one viewer"},
+        {{"--view", "a.txt", "--target", "windows-x86_64"}, "--view runs the viewer here, on Linux"},
     };
     for (const auto& c : cases) {
         const BinderRun run = RunBinder(c.arguments);

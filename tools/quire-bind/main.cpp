@@ -283,6 +283,8 @@ bool CheckCombination(const CommandLine& line, std::string& error) {
         error = "unknown target " + line.target + " (linux-x86_64, linux-arm64, windows-x86_64 or all)";
     } else if (line.target == EveryTarget && !line.view.empty()) {
         error = "--view runs one viewer: not --target all";
+    } else if (line.target.starts_with("windows") && !line.view.empty()) {
+        error = "--view runs the viewer here, on Linux: not --target " + line.target;
     }
     return error.empty();
 }
