@@ -52,7 +52,9 @@ struct TerminalDisplay {
     int resetHeight = -1, resetTop = -1, resetBottom = -1;  // the size and region the copy is for
     int width = 0, height = 0;                              // the size the frames are drawn for
 };
-TerminalDisplay Terminal;
+// Set up when the program is loaded, with no constructor run at start: the
+// pages of it the first frame does not use are never touched.
+constinit TerminalDisplay Terminal;
 
 // Writes all the bytes to the terminal, as few write calls as it takes.
 void WriteAll(const char* bytes, size_t length) {

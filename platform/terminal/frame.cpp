@@ -628,7 +628,8 @@ RowCost KeptCostOf(Frame& frame, int row, uint64_t hash) {
     const ShownScreen& shown = frame.renderer.shown;
     if (!shown.rowKnown[row]) return CostOf(frame, row);
     const uint64_t over = shown.rowHashes[row];
-    std::array<KeptCost, 512>& costs = frame.renderer.keptCosts;
+    std::vector<KeptCost>& costs = frame.renderer.keptCosts;
+    if (costs.empty()) costs.resize(KeptCosts);
     KeptCost& kept = costs[((hash + over * 0x9E3779B97F4A7C15ull) >> 32) % costs.size()];
     if (!kept.kept || kept.row != hash || kept.over != over) kept = {hash, over, CostOf(frame, row), true};
     return kept.cost;
@@ -853,7 +854,7 @@ void ClearScreen(Frame& frame) {
     shown.cells.assign(static_cast<size_t>(frame.rows) * Columns, Cell{});
     shown.rowHashes.assign(frame.rows, 0);
     shown.rowKnown.assign(frame.rows, 0);
-    frame.renderer.keptCosts = {};
+    frame.renderer.keptCosts.clear();
     if (frame.renderer.capabilities.scrollRegion) SetRegion(frame, 0, frame.rows - 1);
     if (!frame.renderer.capabilities.clearScreen) return;  // every cell is sent instead
     SetEraseLook(frame, fill);
