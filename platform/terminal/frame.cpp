@@ -331,14 +331,24 @@ int RewriteCost(Frame& frame, int row, int from, int to) {
 }
 
 // Offers the moves one row down or up with the step: in the same column, or
-// to the row's start after a carriage return.
+// to the row's start after a carriage return and from there to the column.
+// The move along the row takes the column alone, so that the rows of a page
+// indented alike reuse one expansion where a cursor address needs one a row.
 template <typename Consider>
 void ConsiderLineStep(Frame& frame, const char* step, int column, const Consider& consider) {
     Renderer& renderer = frame.renderer;
+    const Capabilities& caps = renderer.capabilities;
     if (step == nullptr) return;
     if (column == renderer.shown.cursorColumn) consider(Expanded(renderer, step));
-    if (column == 0 && renderer.capabilities.carriageReturn)
-        consider(Expanded(renderer, renderer.capabilities.carriageReturn), Expanded(renderer, step));
+    if (!caps.carriageReturn) return;
+    const std::string toStart = Expanded(renderer, caps.carriageReturn) + Expanded(renderer, step);
+    if (column == 0) {
+        consider(toStart);
+    } else if (caps.columnAddress) {
+        consider(toStart, Expanded(renderer, caps.columnAddress, column));
+    } else if (caps.cursorRight) {
+        consider(toStart, Expanded(renderer, caps.cursorRight, column));
+    }
 }
 
 // Moves the cursor to (row, column) the cheapest way the terminal offers:
@@ -377,7 +387,7 @@ void MoveTo(Frame& frame, int row, int column) {
             if (column < from && caps.cursorLeft)
                 consider(Expanded(renderer, caps.cursorLeft, from - column));
         }
-        if (best.empty() || best.size() > 5) consider(Expanded(renderer, caps.cursorAddress, row, column));
+        if (best.empty() || best.size() > 6) consider(Expanded(renderer, caps.cursorAddress, row, column));
     }
     if (rewrite >= 0 && (best.empty() || static_cast<size_t>(rewrite) < best.size())) {
         for (int c = from; c < column; ++c) {

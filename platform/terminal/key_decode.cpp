@@ -136,9 +136,7 @@ constexpr LetterRow LetterRows[] = {{"QWERTYUIOP", 0x10}, {"ASDFGHJKL", 0x1E}, {
 enum class Match { None, Start, Whole };
 
 // True when the sequence comes before the bytes in byte order.
-constexpr auto Precedes = [](const KeySequence& sequence, std::string_view bytes) {
-    return BytesOf(sequence) < bytes;
-};
+bool Precedes(const KeySequence& sequence, std::string_view bytes) { return BytesOf(sequence) < bytes; }
 
 // Adds the key of a terminfo capability the description has.
 void AddCapability(KeySequences& sequences, const char* name, KeyEvent key) {
@@ -360,7 +358,8 @@ void AddKeySequence(KeySequences& sequences, std::string_view bytes, KeyEvent ke
 // The description's own keys first, so that they win over the common ones.
 KeySequences TerminalKeySequences() {
     KeySequences sequences;
-    sequences.entries.reserve(std::size(CapabilityKeys) + 10 * std::size(FunctionGroups) + std::size(CommonSequences));
+    sequences.entries.reserve(std::size(CapabilityKeys) + 10 * std::size(FunctionGroups) +
+                              std::size(CommonSequences));
     for (const CapabilityKey& capability : CapabilityKeys)
         AddCapability(sequences, capability.name, capability.key);
     for (const FunctionGroup& group : FunctionGroups)

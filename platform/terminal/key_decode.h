@@ -28,7 +28,9 @@ struct KeySequence {
 };
 
 // The bytes of the sequence.
-inline std::string_view BytesOf(const KeySequence& sequence) { return {sequence.held.data(), sequence.length}; }
+inline std::string_view BytesOf(const KeySequence& sequence) {
+    return {sequence.held.data(), sequence.length};
+}
 
 // The sequences the decoder knows, in byte order so that a look-up halves its
 // way to them; of two alike, the first added wins.
