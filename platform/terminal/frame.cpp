@@ -27,9 +27,9 @@ constexpr int ScrollCost = 30;  // bytes of a scroll, about, with its moves
 constexpr int RewriteWins = 3;
 using platform::Cell;
 
-// A terminfo string, or nullptr when the description lacks it.
-const char* StringCapability(const char* name) {
-    const char* value = tigetstr(name);
+// A terminfo string as the description has it, or nullptr when it lacks it
+// (absent, cancelled or empty).
+const char* StringCapability(const char* value) {
     if (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0') return nullptr;
     return value;
 }
@@ -57,21 +57,12 @@ bool TakesNumbersOnly(const char* capability) {
 
 // A terminfo string that takes numbers, or nullptr when the description lacks
 // it or gives it parameters of another kind.
-const char* NumericCapability(const char* name) {
-    const char* value = StringCapability(name);
+const char* NumericCapability(const char* value) {
+    value = StringCapability(value);
     return value != nullptr && TakesNumbersOnly(value) ? value : nullptr;
 }
 
 namespace {
-
-// A terminfo number, or -1 when the description lacks it.
-int NumberCapability(const char* name) {
-    int value = tigetnum(name);
-    return value < 0 ? -1 : value;
-}
-
-// True when the description has the flag.
-bool FlagCapability(const char* name) { return tigetflag(name) > 0; }
 
 // The ANSI colour of a PC colour number: the same colours in another order,
 // the bright half 8 above.
@@ -900,46 +891,48 @@ std::string RegionReset(const Renderer& renderer, int terminalRows) {
     return bytes;
 }
 
-// Reads the capabilities a frame uses from the loaded description.
+// Reads the capabilities a frame uses from the loaded description, by their
+// variables: tigetstr would look each name up, and its first look-up builds
+// the library's table of names.
 Capabilities ReadCapabilities(bool colourWanted) {
     Capabilities caps;
-    caps.cursorAddress = NumericCapability("cup");
-    caps.carriageReturn = StringCapability("cr");
-    caps.cursorDown = StringCapability("cud1");
-    caps.cursorUp = StringCapability("cuu1");
-    caps.cursorBack = StringCapability("cub1");
-    caps.columnAddress = NumericCapability("hpa");
-    caps.cursorRight = NumericCapability("cuf");
-    caps.cursorLeft = NumericCapability("cub");
-    caps.scrollRegion = NumericCapability("csr");
-    caps.scrollForward = StringCapability("ind");
-    caps.scrollForwardBy = NumericCapability("indn");
-    caps.scrollReverse = StringCapability("ri");
-    caps.scrollReverseBy = NumericCapability("rin");
-    caps.insertLine = StringCapability("il1");
-    caps.insertLines = NumericCapability("il");
-    caps.deleteLine = StringCapability("dl1");
-    caps.deleteLines = NumericCapability("dl");
-    caps.clearToLineEnd = StringCapability("el");
-    caps.eraseCharacters = NumericCapability("ech");
-    caps.clearScreen = StringCapability("clear");
-    caps.attributesOff = StringCapability("sgr0");
-    caps.foreground = NumericCapability("setaf");
-    caps.background = NumericCapability("setab");
-    caps.bold = StringCapability("bold");
-    caps.underline = StringCapability("smul");
-    caps.reverse = StringCapability("rev");
-    caps.cursorInvisible = StringCapability("civis");
-    caps.cursorNormal = StringCapability("cnorm");
-    caps.marginsOff = StringCapability("rmam");
-    caps.marginsOn = StringCapability("smam");
-    caps.insertCharacter = StringCapability("ich1");
-    caps.insertModeOn = StringCapability("smir");
-    caps.insertModeOff = StringCapability("rmir");
-    caps.autoMargins = FlagCapability("am");
-    caps.newlineGlitch = FlagCapability("xenl");
-    caps.backColourErase = FlagCapability("bce");
-    const int colours = NumberCapability("colors"), pairs = NumberCapability("pairs");
+    caps.cursorAddress = NumericCapability(cursor_address);
+    caps.carriageReturn = StringCapability(carriage_return);
+    caps.cursorDown = StringCapability(cursor_down);
+    caps.cursorUp = StringCapability(cursor_up);
+    caps.cursorBack = StringCapability(cursor_left);
+    caps.columnAddress = NumericCapability(column_address);
+    caps.cursorRight = NumericCapability(parm_right_cursor);
+    caps.cursorLeft = NumericCapability(parm_left_cursor);
+    caps.scrollRegion = NumericCapability(change_scroll_region);
+    caps.scrollForward = StringCapability(scroll_forward);
+    caps.scrollForwardBy = NumericCapability(parm_index);
+    caps.scrollReverse = StringCapability(scroll_reverse);
+    caps.scrollReverseBy = NumericCapability(parm_rindex);
+    caps.insertLine = StringCapability(insert_line);
+    caps.insertLines = NumericCapability(parm_insert_line);
+    caps.deleteLine = StringCapability(delete_line);
+    caps.deleteLines = NumericCapability(parm_delete_line);
+    caps.clearToLineEnd = StringCapability(clr_eol);
+    caps.eraseCharacters = NumericCapability(erase_chars);
+    caps.clearScreen = StringCapability(clear_screen);
+    caps.attributesOff = StringCapability(exit_attribute_mode);
+    caps.foreground = NumericCapability(set_a_foreground);
+    caps.background = NumericCapability(set_a_background);
+    caps.bold = StringCapability(enter_bold_mode);
+    caps.underline = StringCapability(enter_underline_mode);
+    caps.reverse = StringCapability(enter_reverse_mode);
+    caps.cursorInvisible = StringCapability(cursor_invisible);
+    caps.cursorNormal = StringCapability(cursor_normal);
+    caps.marginsOff = StringCapability(exit_am_mode);
+    caps.marginsOn = StringCapability(enter_am_mode);
+    caps.insertCharacter = StringCapability(insert_character);
+    caps.insertModeOn = StringCapability(enter_insert_mode);
+    caps.insertModeOff = StringCapability(exit_insert_mode);
+    caps.autoMargins = auto_right_margin > 0;
+    caps.newlineGlitch = eat_newline_glitch > 0;
+    caps.backColourErase = back_color_erase > 0;
+    const int colours = max_colors, pairs = max_pairs;  // -1 or less when lacking
     if (colourWanted && colours >= 8 && pairs >= 2 && caps.foreground && caps.background)
         caps.colours = colours >= 16 ? 16 : 8;
     return caps;

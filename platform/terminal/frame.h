@@ -157,10 +157,11 @@ void AppendFrame(Renderer& renderer, const platform::Cell* cells, int rows, int 
 // the frames set is not known, and may reach past the screen.
 std::string RegionReset(const Renderer& renderer, int terminalRows);
 
-// A terminfo string that takes numbers as its parameters, or nullptr when
-// the description lacks it or its parameters are of another kind (which
-// counts as lacking it: expanding it would take a number for a string).
-const char* NumericCapability(const char* name);
+// A terminfo string that takes numbers as its parameters, as the description
+// has it (its term.h variable, or what tigetstr gives for its name), or
+// nullptr when the description lacks it or its parameters are of another kind
+// (which counts as lacking it: expanding it would take a number for a string).
+const char* NumericCapability(const char* value);
 
 // Appends a terminfo string without its padding: modern terminals need none.
 void AppendCapability(std::string& out, const char* capability);
