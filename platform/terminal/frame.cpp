@@ -419,8 +419,9 @@ void SendCells(Frame& frame, int row, int from, int to) {
         renderer.out.append(bytes, size);
     }
     std::copy(line + from, line + to, &ShownCell(frame, row, from));
-    // After the last column the cursor waits or wraps, terminal by terminal.
-    shown.cursorColumn = to < Columns ? to : -1;
+    // After the terminal's last column the cursor waits or wraps, terminal by
+    // terminal; on a terminal wider than the grid it stands after the cell.
+    shown.cursorColumn = to < renderer.terminalColumns ? to : -1;
     if (shown.cursorColumn < 0) shown.cursorRow = -1;
 }
 
