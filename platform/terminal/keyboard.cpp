@@ -103,9 +103,8 @@ void MakeWaitMask() {
     sigdelset(&Keys.waitMask, SIGCONT);
 }
 
-// Makes the table of the terminal's key sequences, the first time only. It
-// waits for the first wait: the first screen goes out without waiting for it,
-// and no key can come before the wait.
+// Makes the table of the terminal's key sequences at the first wait, once:
+// the first screen has gone out by then, and no key is read before it.
 void MakeKeyTable() {
     if (Keys.sequencesMade) return;
     Keys.sequences = terminal::TerminalKeySequences();
