@@ -52,7 +52,9 @@ struct TerminalDisplay {
     int resetHeight = -1, resetTop = -1, resetBottom = -1;  // the size and region the copy is for
     int width = 0, height = 0;                              // the size the frames are drawn for
 };
-TerminalDisplay Terminal;
+// Set up when the program is loaded, with no constructor run at start: the
+// pages of it the first frame does not use are never touched.
+constinit TerminalDisplay Terminal;
 
 // Writes all the bytes to the terminal, as few write calls as it takes.
 void WriteAll(const char* bytes, size_t length) {
@@ -183,7 +185,7 @@ bool TerminalWillDo(std::string& error, bool first) {
         }
         Terminal.described = true;
     }
-    if (terminal::NumericCapability("cup") == nullptr) {
+    if (terminal::NumericCapability(cursor_address) == nullptr) {
         error = CannotUseType() + ": it cannot place the cursor";
         return false;
     }
@@ -208,15 +210,16 @@ termios RawModes(termios modes) {
 }
 
 // The sequences that take the terminal over and give it back, and the bytes a
-// signal handler sends, made once the description is known.
+// signal handler sends, made once the description is known (read from its
+// variables, as the frames' capabilities are).
 void PrepareSequences() {
     const terminal::Capabilities& caps = Terminal.renderer.capabilities;
-    const char* alternate = tigetstr("smcup");
+    const char* alternate = enter_ca_mode;
     const bool keepsPage =
         alternate == nullptr || alternate == reinterpret_cast<char*>(-1) || *alternate == '\0';
     Terminal.enter.clear();
-    terminal::AppendCapability(Terminal.enter, tigetstr("smcup"));
-    terminal::AppendCapability(Terminal.enter, tigetstr("smkx"));
+    terminal::AppendCapability(Terminal.enter, enter_ca_mode);
+    terminal::AppendCapability(Terminal.enter, keypad_xmit);
     std::string& leave = Terminal.leave;
     leave.clear();
     terminal::AppendCapability(leave, caps.attributesOff);
@@ -225,8 +228,8 @@ void PrepareSequences() {
         terminal::AppendCapability(leave, tiparm(caps.cursorAddress, 0, 0));
     }
     terminal::AppendCapability(leave, caps.cursorNormal);
-    terminal::AppendCapability(leave, tigetstr("rmkx"));
-    terminal::AppendCapability(leave, tigetstr("rmcup"));
+    terminal::AppendCapability(leave, keypad_local);
+    terminal::AppendCapability(leave, exit_ca_mode);
 }
 
 // Loads what the frames need from the description: capabilities and glyphs.

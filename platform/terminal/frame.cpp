@@ -27,9 +27,9 @@ constexpr int ScrollCost = 30;  // bytes of a scroll, about, with its moves
 constexpr int RewriteWins = 3;
 using platform::Cell;
 
-// A terminfo string, or nullptr when the description lacks it.
-const char* StringCapability(const char* name) {
-    const char* value = tigetstr(name);
+// A terminfo string as the description has it, or nullptr when it lacks it
+// (absent, cancelled or empty).
+const char* StringCapability(const char* value) {
     if (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0') return nullptr;
     return value;
 }
@@ -57,21 +57,12 @@ bool TakesNumbersOnly(const char* capability) {
 
 // A terminfo string that takes numbers, or nullptr when the description lacks
 // it or gives it parameters of another kind.
-const char* NumericCapability(const char* name) {
-    const char* value = StringCapability(name);
+const char* NumericCapability(const char* value) {
+    value = StringCapability(value);
     return value != nullptr && TakesNumbersOnly(value) ? value : nullptr;
 }
 
 namespace {
-
-// A terminfo number, or -1 when the description lacks it.
-int NumberCapability(const char* name) {
-    int value = tigetnum(name);
-    return value < 0 ? -1 : value;
-}
-
-// True when the description has the flag.
-bool FlagCapability(const char* name) { return tigetflag(name) > 0; }
 
 // The ANSI colour of a PC colour number: the same colours in another order,
 // the bright half 8 above.
@@ -331,14 +322,24 @@ int RewriteCost(Frame& frame, int row, int from, int to) {
 }
 
 // Offers the moves one row down or up with the step: in the same column, or
-// to the row's start after a carriage return.
+// to the row's start after a carriage return and from there to the column.
+// The move along the row takes the column alone, so that the rows of a page
+// indented alike reuse one expansion where a cursor address needs one a row.
 template <typename Consider>
 void ConsiderLineStep(Frame& frame, const char* step, int column, const Consider& consider) {
     Renderer& renderer = frame.renderer;
+    const Capabilities& caps = renderer.capabilities;
     if (step == nullptr) return;
     if (column == renderer.shown.cursorColumn) consider(Expanded(renderer, step));
-    if (column == 0 && renderer.capabilities.carriageReturn)
-        consider(Expanded(renderer, renderer.capabilities.carriageReturn), Expanded(renderer, step));
+    if (!caps.carriageReturn) return;
+    const std::string toStart = Expanded(renderer, caps.carriageReturn) + Expanded(renderer, step);
+    if (column == 0) {
+        consider(toStart);
+    } else if (caps.columnAddress) {
+        consider(toStart, Expanded(renderer, caps.columnAddress, column));
+    } else if (caps.cursorRight) {
+        consider(toStart, Expanded(renderer, caps.cursorRight, column));
+    }
 }
 
 // Moves the cursor to (row, column) the cheapest way the terminal offers:
@@ -377,7 +378,7 @@ void MoveTo(Frame& frame, int row, int column) {
             if (column < from && caps.cursorLeft)
                 consider(Expanded(renderer, caps.cursorLeft, from - column));
         }
-        if (best.empty() || best.size() > 5) consider(Expanded(renderer, caps.cursorAddress, row, column));
+        if (best.empty() || best.size() > 6) consider(Expanded(renderer, caps.cursorAddress, row, column));
     }
     if (rewrite >= 0 && (best.empty() || static_cast<size_t>(rewrite) < best.size())) {
         for (int c = from; c < column; ++c) {
@@ -418,8 +419,9 @@ void SendCells(Frame& frame, int row, int from, int to) {
         renderer.out.append(bytes, size);
     }
     std::copy(line + from, line + to, &ShownCell(frame, row, from));
-    // After the last column the cursor waits or wraps, terminal by terminal.
-    shown.cursorColumn = to < Columns ? to : -1;
+    // After the terminal's last column the cursor waits or wraps, terminal by
+    // terminal; on a terminal wider than the grid it stands after the cell.
+    shown.cursorColumn = to < renderer.terminalColumns ? to : -1;
     if (shown.cursorColumn < 0) shown.cursorRow = -1;
 }
 
@@ -628,7 +630,8 @@ RowCost KeptCostOf(Frame& frame, int row, uint64_t hash) {
     const ShownScreen& shown = frame.renderer.shown;
     if (!shown.rowKnown[row]) return CostOf(frame, row);
     const uint64_t over = shown.rowHashes[row];
-    std::array<KeptCost, 512>& costs = frame.renderer.keptCosts;
+    std::vector<KeptCost>& costs = frame.renderer.keptCosts;
+    if (costs.empty()) costs.resize(KeptCosts);
     KeptCost& kept = costs[((hash + over * 0x9E3779B97F4A7C15ull) >> 32) % costs.size()];
     if (!kept.kept || kept.row != hash || kept.over != over) kept = {hash, over, CostOf(frame, row), true};
     return kept.cost;
@@ -853,7 +856,7 @@ void ClearScreen(Frame& frame) {
     shown.cells.assign(static_cast<size_t>(frame.rows) * Columns, Cell{});
     shown.rowHashes.assign(frame.rows, 0);
     shown.rowKnown.assign(frame.rows, 0);
-    frame.renderer.keptCosts = {};
+    frame.renderer.keptCosts.clear();
     if (frame.renderer.capabilities.scrollRegion) SetRegion(frame, 0, frame.rows - 1);
     if (!frame.renderer.capabilities.clearScreen) return;  // every cell is sent instead
     SetEraseLook(frame, fill);
@@ -889,46 +892,48 @@ std::string RegionReset(const Renderer& renderer, int terminalRows) {
     return bytes;
 }
 
-// Reads the capabilities a frame uses from the loaded description.
+// Reads the capabilities a frame uses from the loaded description, by their
+// variables: tigetstr would look each name up, and its first look-up builds
+// the library's table of names.
 Capabilities ReadCapabilities(bool colourWanted) {
     Capabilities caps;
-    caps.cursorAddress = NumericCapability("cup");
-    caps.carriageReturn = StringCapability("cr");
-    caps.cursorDown = StringCapability("cud1");
-    caps.cursorUp = StringCapability("cuu1");
-    caps.cursorBack = StringCapability("cub1");
-    caps.columnAddress = NumericCapability("hpa");
-    caps.cursorRight = NumericCapability("cuf");
-    caps.cursorLeft = NumericCapability("cub");
-    caps.scrollRegion = NumericCapability("csr");
-    caps.scrollForward = StringCapability("ind");
-    caps.scrollForwardBy = NumericCapability("indn");
-    caps.scrollReverse = StringCapability("ri");
-    caps.scrollReverseBy = NumericCapability("rin");
-    caps.insertLine = StringCapability("il1");
-    caps.insertLines = NumericCapability("il");
-    caps.deleteLine = StringCapability("dl1");
-    caps.deleteLines = NumericCapability("dl");
-    caps.clearToLineEnd = StringCapability("el");
-    caps.eraseCharacters = NumericCapability("ech");
-    caps.clearScreen = StringCapability("clear");
-    caps.attributesOff = StringCapability("sgr0");
-    caps.foreground = NumericCapability("setaf");
-    caps.background = NumericCapability("setab");
-    caps.bold = StringCapability("bold");
-    caps.underline = StringCapability("smul");
-    caps.reverse = StringCapability("rev");
-    caps.cursorInvisible = StringCapability("civis");
-    caps.cursorNormal = StringCapability("cnorm");
-    caps.marginsOff = StringCapability("rmam");
-    caps.marginsOn = StringCapability("smam");
-    caps.insertCharacter = StringCapability("ich1");
-    caps.insertModeOn = StringCapability("smir");
-    caps.insertModeOff = StringCapability("rmir");
-    caps.autoMargins = FlagCapability("am");
-    caps.newlineGlitch = FlagCapability("xenl");
-    caps.backColourErase = FlagCapability("bce");
-    const int colours = NumberCapability("colors"), pairs = NumberCapability("pairs");
+    caps.cursorAddress = NumericCapability(cursor_address);
+    caps.carriageReturn = StringCapability(carriage_return);
+    caps.cursorDown = StringCapability(cursor_down);
+    caps.cursorUp = StringCapability(cursor_up);
+    caps.cursorBack = StringCapability(cursor_left);
+    caps.columnAddress = NumericCapability(column_address);
+    caps.cursorRight = NumericCapability(parm_right_cursor);
+    caps.cursorLeft = NumericCapability(parm_left_cursor);
+    caps.scrollRegion = NumericCapability(change_scroll_region);
+    caps.scrollForward = StringCapability(scroll_forward);
+    caps.scrollForwardBy = NumericCapability(parm_index);
+    caps.scrollReverse = StringCapability(scroll_reverse);
+    caps.scrollReverseBy = NumericCapability(parm_rindex);
+    caps.insertLine = StringCapability(insert_line);
+    caps.insertLines = NumericCapability(parm_insert_line);
+    caps.deleteLine = StringCapability(delete_line);
+    caps.deleteLines = NumericCapability(parm_delete_line);
+    caps.clearToLineEnd = StringCapability(clr_eol);
+    caps.eraseCharacters = NumericCapability(erase_chars);
+    caps.clearScreen = StringCapability(clear_screen);
+    caps.attributesOff = StringCapability(exit_attribute_mode);
+    caps.foreground = NumericCapability(set_a_foreground);
+    caps.background = NumericCapability(set_a_background);
+    caps.bold = StringCapability(enter_bold_mode);
+    caps.underline = StringCapability(enter_underline_mode);
+    caps.reverse = StringCapability(enter_reverse_mode);
+    caps.cursorInvisible = StringCapability(cursor_invisible);
+    caps.cursorNormal = StringCapability(cursor_normal);
+    caps.marginsOff = StringCapability(exit_am_mode);
+    caps.marginsOn = StringCapability(enter_am_mode);
+    caps.insertCharacter = StringCapability(insert_character);
+    caps.insertModeOn = StringCapability(enter_insert_mode);
+    caps.insertModeOff = StringCapability(exit_insert_mode);
+    caps.autoMargins = auto_right_margin > 0;
+    caps.newlineGlitch = eat_newline_glitch > 0;
+    caps.backColourErase = back_color_erase > 0;
+    const int colours = max_colors, pairs = max_pairs;  // -1 or less when lacking
     if (colourWanted && colours >= 8 && pairs >= 2 && caps.foreground && caps.background)
         caps.colours = colours >= 16 ? 16 : 8;
     return caps;

@@ -138,11 +138,14 @@ struct Renderer {
     std::array<std::string, 16> foregrounds, backgrounds;  // setaf and setab of each colour, once made
     std::array<Expansion, 128> expansions;                 // by a hash of capability and parameters
     // Costs of rows kept from frame to frame: a scroll brings the same pairs
-    // of rows again, one row on. By a hash of the pair; emptied with the screen.
-    // Last, as a Down's frame does not look at them: the fields every frame
-    // uses stay on fewer pages.
-    std::array<KeptCost, 512> keptCosts;
+    // of rows again, one row on. By a hash of the pair, KeptCosts of them,
+    // made when a scroll is first weighed and emptied with the screen: the
+    // first frame, which weighs none, leaves their pages untouched.
+    std::vector<KeptCost> keptCosts;
 };
+
+// How many row costs the renderer keeps.
+inline constexpr size_t KeptCosts = 512;
 
 // Appends to out the bytes that make the terminal show the grid (rows x 80
 // cells) and the cursor (0-based), and records them as shown.
@@ -154,10 +157,11 @@ void AppendFrame(Renderer& renderer, const platform::Cell* cells, int rows, int 
 // the frames set is not known, and may reach past the screen.
 std::string RegionReset(const Renderer& renderer, int terminalRows);
 
-// A terminfo string that takes numbers as its parameters, or nullptr when
-// the description lacks it or its parameters are of another kind (which
-// counts as lacking it: expanding it would take a number for a string).
-const char* NumericCapability(const char* name);
+// A terminfo string that takes numbers as its parameters, as the description
+// has it (its term.h variable, or what tigetstr gives for its name), or
+// nullptr when the description lacks it or its parameters are of another kind
+// (which counts as lacking it: expanding it would take a number for a string).
+const char* NumericCapability(const char* value);
 
 // Appends a terminfo string without its padding: modern terminals need none.
 void AppendCapability(std::string& out, const char* capability);

@@ -135,6 +135,9 @@ constexpr LetterRow LetterRows[] = {{"QWERTYUIOP", 0x10}, {"ASDFGHJKL", 0x1E}, {
 
 enum class Match { None, Start, Whole };
 
+// True when the sequence comes before the bytes in byte order.
+bool Precedes(const KeySequence& sequence, std::string_view bytes) { return BytesOf(sequence) < bytes; }
+
 // Adds the key of a terminfo capability the description has.
 void AddCapability(KeySequences& sequences, const char* name, KeyEvent key) {
     const char* value = tigetstr(name);
@@ -147,12 +150,9 @@ Match MatchHeld(const KeyDecoder& decoder, const KeySequences& sequences, KeyEve
     std::string_view held(reinterpret_cast<const char*>(decoder.held.data()), decoder.heldLength);
     // The sequences are in byte order: the first not below the held bytes is
     // either they themselves or, when any is, one they begin.
-    const auto found = std::lower_bound(sequences.entries.begin(), sequences.entries.end(), held,
-                                        [](const KeySequence& sequence, std::string_view bytes) {
-                                            return std::string_view(sequence.bytes) < bytes;
-                                        });
-    if (found == sequences.entries.end() || !found->bytes.starts_with(held)) return Match::None;
-    if (found->bytes.size() != held.size()) return Match::Start;
+    const auto found = std::lower_bound(sequences.entries.begin(), sequences.entries.end(), held, Precedes);
+    if (found == sequences.entries.end() || !BytesOf(*found).starts_with(held)) return Match::None;
+    if (found->length != held.size()) return Match::Start;
     key = found->key;
     return Match::Whole;
 }
@@ -346,17 +346,20 @@ void DecodeSkipped(KeyDecoder& decoder, uint8_t byte, std::deque<KeyEvent>& keys
 // The first sequence of a key stays: a later one alike would never be reached.
 void AddKeySequence(KeySequences& sequences, std::string_view bytes, KeyEvent key) {
     if (bytes.size() < 2 || bytes[0] != '\033' || bytes.size() >= HeldCapacity) return;
-    const auto place = std::lower_bound(sequences.entries.begin(), sequences.entries.end(), bytes,
-                                        [](const KeySequence& sequence, std::string_view other) {
-                                            return std::string_view(sequence.bytes) < other;
-                                        });
-    if (place != sequences.entries.end() && place->bytes == bytes) return;
-    sequences.entries.insert(place, {std::string(bytes), key});
+    const auto place = std::lower_bound(sequences.entries.begin(), sequences.entries.end(), bytes, Precedes);
+    if (place != sequences.entries.end() && BytesOf(*place) == bytes) return;
+    KeySequence sequence;
+    bytes.copy(sequence.held.data(), bytes.size());
+    sequence.length = static_cast<uint8_t>(bytes.size());
+    sequence.key = key;
+    sequences.entries.insert(place, sequence);
 }
 
 // The description's own keys first, so that they win over the common ones.
 KeySequences TerminalKeySequences() {
     KeySequences sequences;
+    sequences.entries.reserve(std::size(CapabilityKeys) + 10 * std::size(FunctionGroups) +
+                              std::size(CommonSequences));
     for (const CapabilityKey& capability : CapabilityKeys)
         AddCapability(sequences, capability.name, capability.key);
     for (const FunctionGroup& group : FunctionGroups)

@@ -15,20 +15,28 @@
 
 namespace quire::terminal {
 
-// One key's byte sequence (it begins with Esc) and the PC key it stands for.
+// The most bytes the decoder holds at a time: longer than any key's sequence.
+inline constexpr size_t HeldCapacity = 32;
+
+// One key's byte sequence (it begins with Esc) and the PC key it stands for,
+// held in place: the table is built at every start, and entries that are
+// plain bytes move as one copy while it is kept in order.
 struct KeySequence {
-    std::string bytes;
+    std::array<char, HeldCapacity> held{};
+    uint8_t length = 0;
     platform::KeyEvent key;
 };
+
+// The bytes of the sequence.
+inline std::string_view BytesOf(const KeySequence& sequence) {
+    return {sequence.held.data(), sequence.length};
+}
 
 // The sequences the decoder knows, in byte order so that a look-up halves its
 // way to them; of two alike, the first added wins.
 struct KeySequences {
     std::vector<KeySequence> entries;
 };
-
-// The most bytes the decoder holds at a time: longer than any key's sequence.
-inline constexpr size_t HeldCapacity = 32;
 
 // The most bytes of a terminal's string (OSC, DCS, APC, PM, SOS) passed over:
 // far more than the reports a terminal sends. What comes after them counts as

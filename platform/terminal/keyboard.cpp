@@ -32,6 +32,7 @@ constexpr size_t HeldKeysCapacity = 4 * ReadSize;
 
 struct TerminalKeyboard {
     terminal::KeySequences sequences;
+    bool sequencesMade = false;  // made at the first wait, once the first screen is out
     terminal::KeyDecoder decoder;
     std::deque<KeyEvent> pending;  // decoded and not yet delivered
     volatile sig_atomic_t resized = 0;
@@ -102,12 +103,21 @@ void MakeWaitMask() {
     sigdelset(&Keys.waitMask, SIGCONT);
 }
 
+// Makes the table of the terminal's key sequences at the first wait, once:
+// the first screen has gone out by then, and no key is read before it.
+void MakeKeyTable() {
+    if (Keys.sequencesMade) return;
+    Keys.sequences = terminal::TerminalKeySequences();
+    Keys.sequencesMade = true;
+}
+
 // Waits at most milliseconds (-1: as long as it takes) for input on standard
 // input, or only for a resize when input is not wanted. SIGWINCH, SIGTSTP and
 // SIGCONT are held off everywhere but in this wait (see OpenDisplay), so one
 // that came while keys were handled ends it at once and none is missed. True
 // when input came.
 bool WaitForInput(int milliseconds, bool wantInput) {
+    MakeKeyTable();
     const timespec limit{milliseconds / 1000, milliseconds % 1000 * 1000000L};
     pollfd input{wantInput ? STDIN_FILENO : -1, POLLIN, 0};
     if (ppoll(&input, 1, milliseconds < 0 ? nullptr : &limit, &Keys.waitMask) <= 0) return false;
@@ -217,10 +227,9 @@ namespace quire::terminal {
 // Sets the flag SIGWINCH sets.
 void FollowSizeAtNextWait() { platform::Keys.resized = 1; }
 
-// The keys of the terminal description in use, and the size, SIGTSTP and
-// SIGCONT followed from now on.
+// The size, SIGTSTP and SIGCONT followed from now on; the keys of the
+// terminal description in use are looked up at the first wait.
 void LookUpKeyCodes() {
-    platform::Keys.sequences = TerminalKeySequences();
     platform::Watch(SIGWINCH, platform::OnResize);
     platform::WatchStop();
     platform::Watch(SIGCONT, platform::OnContinue);

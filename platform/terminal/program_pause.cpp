@@ -36,7 +36,7 @@ int CollectByte(int byte) {
 // Adds a capability with up to two parameters, when the terminal has it
 // with numbers for parameters.
 void AddCapability(const char* name, int first = 0, int second = 0) {
-    const char* value = terminal::NumericCapability(name);
+    const char* value = terminal::NumericCapability(tigetstr(name));
     if (value == nullptr) return;
     tputs(tiparm(value, first, second), 1, CollectByte);
 }

@@ -1,6 +1,6 @@
 // What the files of the terminal backend share among themselves: the glyph a
 // byte shows as, the size followed after the terminal changed it, the key
-// table built at start, and the signal handlers and the restore they make.
+// table, and the signal handlers and the restore they make.
 #pragma once
 #include <cstdint>
 
@@ -26,8 +26,9 @@ void FollowSizeAtNextWait();
 // screen afresh (after SIGCONT from a stop the viewer did not make).
 void TakeTerminalAgain();
 
-// Builds the table of the terminal's key sequences from its description and
-// starts following its size and SIGTSTP. Needs the terminal description set up.
+// Starts following the terminal's size and SIGTSTP; the table of its key
+// sequences is built from its description at the first key wait, after the
+// first screen. Needs the terminal description set up.
 void LookUpKeyCodes();
 
 // Makes termination signals and crashes give the terminal back first. Runs
