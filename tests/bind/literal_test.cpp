@@ -84,8 +84,10 @@ TEST(BindLiteral, APlainTextShowsEveryLineAsWrittenAndItsLettersInLatin) {
          {"? done ? - \"quoted\""},
          false},
         {"\xCB\x9C small tilde", {"? small tilde"}, false},
-        // A combining accent and a direction mark show nothing; a C1 control has no form.
-        {"cafe\xCC\x81 \xE2\x80\x8Eleft \xC2\x85", {"cafe left ?"}, false},
+        // An accent written as a combining mark joins its letter; a combining
+        // mark no letter takes, and a direction mark, show nothing; a C1
+        // control has no form.
+        {"cafe\xCC\x81 n\xCC\x83 q\xCC\x81 \xE2\x80\x8Eleft \xC2\x85", {"caf\x82 \xA4 q left ?"}, false},
     };
     std::string text;
     for (const auto& c : cases) text += c.text + "\r\n";

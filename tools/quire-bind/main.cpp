@@ -24,6 +24,7 @@
 #include "tools/quire-bind/plain_text.h"
 #include "tools/quire-bind/source.h"
 #include "tools/quire-bind/source_kind.h"
+#include "tools/quire-bind/transliterate.h"
 #include "tools/quire-bind/view.h"
 
 namespace quire::bind {
@@ -458,6 +459,7 @@ bool ReadAndPack(const CommandLine& line, const std::string& path, SourceBinding
     const std::string& name = binding.source.identity.name;
     BoundSource& bound = binding.bound;
     SourceOptions options{name, line.sectionsFrom, line.strict, line.fold, line.keepTabs, {}};
+    ComposeLetters(binding.source.bytes);
     const std::string source = SourceOfKind(line, name, binding.source.bytes, options);
     binding.source.bytes = std::string();  // its memory freed before the reading
     bound = ReadSource(source, options);

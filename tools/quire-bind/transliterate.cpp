@@ -2,9 +2,12 @@
 // ASCII letters, one character at a time.
 #include "tools/quire-bind/transliterate.h"
 
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <memory>
 
@@ -24,7 +27,37 @@ icu::Transliterator* ToLatin() {
     return transliterator.get();
 }
 
+// True when every byte of the text is ASCII.
+bool IsAscii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// True when the text is well-formed UTF-8.
+bool IsUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t at = 0; at < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, at, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void ComposeLetters(std::string& text) {
+    if (IsAscii(text) || !IsUtf8(text)) return;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* composed = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || composed->isNormalizedUTF8(text, status) || U_FAILURE(status)) return;
+    std::string result;
+    icu::StringByteSink<std::string> sink(&result, static_cast<int32_t>(text.size()));
+    composed->normalizeUTF8(0, text, sink, nullptr, status);
+    if (U_SUCCESS(status)) text = std::move(result);
+}
 
 std::string LatinForm(char32_t codePoint) {
     // A combining mark (an accent written after its letter) is dropped: its
