@@ -30,6 +30,8 @@ struct CellRun {
 // Clips a run of length cells starting at (column, row) to the grid.
 CellRun ClipRun(int column, int row, int length) {
     const long start = static_cast<long>(row - 1) * ScreenColumns + (column - 1);
+    // Nearly every run lies inside the grid: a text row drawn piece by piece.
+    if (start >= 0 && length >= 0 && start + length <= GridEnd()) return {0, length, Video.grid.data() + start};
     const long skip = std::clamp(-start, 0L, static_cast<long>(length));
     const long count = std::clamp(GridEnd() - start, skip, static_cast<long>(length)) - skip;
     return {static_cast<int>(skip), static_cast<int>(count),
