@@ -92,6 +92,12 @@ void WriteAt(int column, int row, uint8_t attribute, std::string_view text) {
     for (int i = 0; i < run.count; ++i) run.cells[i] = {static_cast<uint8_t>(characters[i]), attribute};
 }
 
+// Stores cells as they are into consecutive cells from (column, row).
+void WriteCellsAt(int column, int row, std::span<const platform::Cell> cells) {
+    const CellRun run = ClipRun(column, row, static_cast<int>(cells.size()));
+    std::copy_n(cells.begin() + run.skip, run.count, run.cells);
+}
+
 // Stores the characters of text only; the cells keep their attributes.
 void WriteCharsAt(int column, int row, std::string_view text) {
     const CellRun run = ClipRun(column, row, static_cast<int>(text.size()));
