@@ -30,6 +30,8 @@ struct CellRun {
 // Clips a run of length cells starting at (column, row) to the grid.
 CellRun ClipRun(int column, int row, int length) {
     const long start = static_cast<long>(row - 1) * ScreenColumns + (column - 1);
+    // Nearly every run lies inside the grid: a text row drawn piece by piece.
+    if (start >= 0 && length >= 0 && start + length <= GridEnd()) return {0, length, Video.grid.data() + start};
     const long skip = std::clamp(-start, 0L, static_cast<long>(length));
     const long count = std::clamp(GridEnd() - start, skip, static_cast<long>(length)) - skip;
     return {static_cast<int>(skip), static_cast<int>(count),
@@ -88,6 +90,12 @@ void WriteAt(int column, int row, uint8_t attribute, std::string_view text) {
     const CellRun run = ClipRun(column, row, static_cast<int>(text.size()));
     const char* characters = text.data() + run.skip;
     for (int i = 0; i < run.count; ++i) run.cells[i] = {static_cast<uint8_t>(characters[i]), attribute};
+}
+
+// Stores cells as they are into consecutive cells from (column, row).
+void WriteCellsAt(int column, int row, std::span<const platform::Cell> cells) {
+    const CellRun run = ClipRun(column, row, static_cast<int>(cells.size()));
+    std::copy_n(cells.begin() + run.skip, run.count, run.cells);
 }
 
 // Stores the characters of text only; the cells keep their attributes.

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,7 @@ long GridEnd();
 void ResizeGrid(int rows);
 uint8_t MakeAttribute(int fore, int back);
 void WriteAt(int column, int row, uint8_t attribute, std::string_view text);
+void WriteCellsAt(int column, int row, std::span<const platform::Cell> cells);
 void WriteCharsAt(int column, int row, std::string_view text);
 void SetAttributesAt(int column, int row, uint8_t attribute, uint16_t count);
 void WriteInColours(int column, int row, int fore, int back, std::string_view text);

@@ -3,7 +3,7 @@
 // sideways shift and continuation marks. It lives with the window it draws for,
 // above the manuscript readers it uses.
 #include <algorithm>
-#include <cstring>
+#include <array>
 
 #include "manuscript/areas.h"
 #include "manuscript/decode.h"
@@ -20,28 +20,31 @@ constexpr int LastColumn = 80;
 constexpr char LeftMark = '\xAE';   // «: part of the line is hidden at the left
 constexpr char RightMark = '\xAF';  // »: the line goes on past column 80
 
-// The line being drawn: where its bytes are read, the column reached and the colour.
+// The line being drawn: where its bytes are read, the column reached, the
+// colour, and its row's cells, made here and stored in the grid in one piece
+// (a line is many short pieces: words, phrases, spaces).
 struct LineDraw {
-    int row;
-    size_t p;
+    size_t p = 0;
     int col = 1;
     uint8_t colour;
-    bool image;
-    bool phrases;
+    bool image = false;
+    bool phrases = false;
+    std::array<platform::Cell, LastColumn> cells{};
 };
 
 // Writes a piece from the column on, cut at column 80.
-void WriteCut(int column, int row, uint8_t attribute, std::string_view piece) {
+void WriteCut(LineDraw& d, int column, uint8_t attribute, std::string_view piece) {
     const int room = LastColumn + 1 - column;
-    if (room > 0) WriteAt(column, row, attribute, piece.substr(0, static_cast<size_t>(room)));
+    if (column < 1 || room <= 0) return;
+    const size_t n = std::min(piece.size(), static_cast<size_t>(room));
+    for (size_t i = 0; i < n; ++i) d.cells[column - 1 + i] = {static_cast<uint8_t>(piece[i]), attribute};
 }
 
 // Writes count copies of a character from the column on, cut at column 80.
-void WriteCopies(int column, int row, uint8_t attribute, uint8_t character, int count) {
-    char copies[LastColumn];
-    const int n = std::clamp(count, 0, LastColumn);
-    std::memset(copies, character, static_cast<size_t>(n));
-    WriteCut(column, row, attribute, {copies, static_cast<size_t>(n)});
+void WriteCopies(LineDraw& d, int column, uint8_t attribute, uint8_t character, int count) {
+    const int room = LastColumn + 1 - column;
+    if (column < 1 || room <= 0) return;
+    std::fill_n(d.cells.begin() + (column - 1), std::clamp(count, 0, room), platform::Cell{character, attribute});
 }
 
 // The colour a ColourCode switches to.
@@ -99,7 +102,7 @@ bool SkipHidden(LineDraw& d, int w) {
     d.col = w - shift + 1;
     // The part of the last skipped item (or of the margin) that reaches into view.
     const uint8_t attribute = d.image ? Decoder.runAttribute : d.colour;
-    WriteCopies(1, d.row, attribute, Decoder.runCharacter, d.col - 1);
+    WriteCopies(d, 1, attribute, Decoder.runCharacter, d.col - 1);
     return true;
 }
 
@@ -108,7 +111,7 @@ bool SkipHidden(LineDraw& d, int w) {
 void DrawRuns(LineDraw& d) {
     while (d.col <= LastColumn && ChunkByte(d.p) != CarriageReturn) {
         d.p = ReadRun(d.p);
-        WriteCopies(d.col, d.row, Decoder.runAttribute, Decoder.runCharacter, Decoder.runCount);
+        WriteCopies(d, d.col, Decoder.runAttribute, Decoder.runCharacter, Decoder.runCount);
         d.col = std::min(d.col + Decoder.runCount, LastColumn + 1);
     }
 }
@@ -119,7 +122,7 @@ void DrawCharacters(LineDraw& d) {
     const size_t limit = std::min<size_t>(static_cast<size_t>(LastColumn + 1 - d.col), ChunkSize - d.p);
     size_t n = 1;
     while (n < limit && DrawsAsItself(ChunkByte(d.p + n), d.phrases)) ++n;
-    WriteAt(d.col, d.row, d.colour, {reinterpret_cast<const char*>(Manuscript.chunk + d.p), n});
+    WriteCut(d, d.col, d.colour, {reinterpret_cast<const char*>(Manuscript.chunk + d.p), n});
     d.p += n;
     d.col += static_cast<int>(n);
 }
@@ -145,15 +148,15 @@ bool FinishPastTheEdge(LineDraw& d) {
 bool DrawText(LineDraw& d) {
     for (uint8_t c; d.col <= LastColumn && (c = ChunkByte(d.p)) != CarriageReturn;) {
         if (c == code::Tab) {
-            WriteCopies(d.col, d.row, d.colour, ' ', 8);
+            WriteCopies(d, d.col, d.colour, ' ', 8);
             d.col += 8;
         } else if (d.phrases && IsPhraseCode(c)) {
-            WriteCut(d.col, d.row, d.colour, Phrase(c));
+            WriteCut(d, d.col, d.colour, Phrase(c));
             d.col += static_cast<int>(Phrase(c).size());
         } else if (IsColourCode(c)) {
             d.colour = ColourOf(c);
         } else if (c == code::FormFeed) {
-            WriteCut(d.col, d.row, d.colour, " ");
+            WriteCut(d, d.col, d.colour, " ");
             ++d.col;
         } else if (c != code::PageMark) {
             DrawCharacters(d);
@@ -171,12 +174,14 @@ void DrawLine(uint16_t line, int row) {
     const uint8_t normal = Colours.NormalColour;
     Decoder.runAttribute = normal;
     Decoder.runCharacter = ' ';
+    LineDraw d{.colour = normal};
     if (line > LineCount()) {
-        WriteCopies(1, row, normal, ' ', LastColumn);
+        WriteCopies(d, 1, normal, ' ', LastColumn);
+        WriteCellsAt(1, row, d.cells);
         return;
     }
     SelectChunk(line);
-    LineDraw d{.row = row, .p = LineStart(line), .colour = normal, .image = false, .phrases = false};
+    d.p = LineStart(line);
     Decoder.literalLine = PhraseCompression() && ChunkByte(d.p) == code::LiteralLine;
     if (Decoder.literalLine) ++d.p;
     d.image = ScreenImageTest(d.p) != ScreenImageForm::None;
@@ -189,15 +194,16 @@ void DrawLine(uint16_t line, int row) {
         visible = SkipHidden(d, margin);
     } else {
         d.col = margin + 1;
-        WriteCopies(1, row, normal, ' ', margin);
+        WriteCopies(d, 1, normal, ' ', margin);
     }
     bool cut = false;
     if (visible && d.image) DrawRuns(d);
     if (visible && !d.image) cut = DrawText(d);
-    if (cut) WriteAt(LastColumn, row, d.colour, {&RightMark, 1});
+    if (cut) WriteCut(d, LastColumn, d.colour, {&RightMark, 1});
     d.col = std::min(d.col, LastColumn + 1);
-    WriteCopies(d.col, row, d.colour, ' ', LastColumn + 1 - d.col);
-    if (Window.ColumnOffset > 0) WriteAt(1, row, d.colour, {&LeftMark, 1});
+    WriteCopies(d, d.col, d.colour, ' ', LastColumn + 1 - d.col);
+    if (Window.ColumnOffset > 0) WriteCut(d, 1, d.colour, {&LeftMark, 1});
+    WriteCellsAt(1, row, d.cells);
 }
 
 }  // namespace quire
