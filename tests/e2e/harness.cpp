@@ -477,6 +477,11 @@ std::string ScreenDifference(const Session& expected, const Session& shown, bool
 
 bool ShowsKeyHints(const Session& s) { return s.RowText(s.Rows()).starts_with(" L:"); }
 
+void Answer(Session& quire, std::string_view keys, std::string_view next, int timeoutMs) {
+    quire.Send(keys);
+    ASSERT_TRUE(quire.WaitForText(next, timeoutMs)) << "after " << keys << ":\n" << quire.ScreenText();
+}
+
 std::string NextCreated(int watch, int timeoutMs) {
     pollfd ready{watch, POLLIN, 0};
     if (poll(&ready, 1, timeoutMs) != 1) return {};

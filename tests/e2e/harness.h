@@ -173,6 +173,10 @@ std::string ScreenDifference(const Session& expected, const Session& shown, bool
 // True when the bottom row shows the viewer's key hints.
 bool ShowsKeyHints(const Session& s);
 
+// Sends keys, then waits up to timeoutMs for a text to show: a failure of
+// the test, with the screen, when it does not.
+void Answer(Session& quire, std::string_view keys, std::string_view next, int timeoutMs = 5000);
+
 // Waits up to timeoutMs for something to be created in the directory that
 // the inotify descriptor watches (IN_CREATE): the name of the first thing, or
 // empty.

@@ -56,12 +56,6 @@ std::string TwoLinesJob() {
     return job;
 }
 
-// Sends keys, then waits for a text to show.
-void Answer(e2e::Session& quire, std::string_view keys, std::string_view next) {
-    quire.Send(keys);
-    ASSERT_TRUE(quire.WaitForText(next)) << "after " << keys << ":\n" << quire.ScreenText();
-}
-
 // The print questions answered with their defaults, the whole manuscript
 // chosen; the last answer's key and whatever is typed right behind it.
 void PrintWithDefaults(e2e::Session& quire, std::string_view lastKeys = "\r") {

@@ -102,10 +102,12 @@ std::vector<uint8_t> TwoLines() {
     return test::BuildAreas(content);
 }
 
-// Sends keys, then waits for a text to show.
-void Answer(e2e::Session& quire, std::string_view keys, std::string_view next) {
-    quire.Send(keys);
-    ASSERT_TRUE(quire.WaitForText(next, 10000)) << "after " << keys << ":\n" << quire.ScreenText();
+// Wine answers more slowly than a terminal: a question waits this long.
+constexpr int WineAnswerMs = 10000;
+
+// Sends keys, then waits for a text to show, at wine's pace.
+void AnswerUnderWine(e2e::Session& quire, std::string_view keys, std::string_view next) {
+    e2e::Answer(quire, keys, next, WineAnswerMs);
 }
 
 // The keys of one step, given to a session.
@@ -183,8 +185,8 @@ TEST(WineEndToEnd, SendToFileAsksBeforeOverwritingAndEscKeepsTheEarlierFile) {
     const std::string text = "\r\n\r\nFirst <bold> line\r\nsecond\r\n";
     ExeSession s;
     auto sendTo = [&](std::string_view name) {
-        Answer(s.quire, "t", "<W>hole manuscript");
-        Answer(s.quire, "w", "Filename to send to:");
+        AnswerUnderWine(s.quire, "t", "<W>hole manuscript");
+        AnswerUnderWine(s.quire, "w", "Filename to send to:");
         s.quire.Send(name);
         s.quire.Send("\r");
     };
@@ -216,8 +218,8 @@ TEST(WineEndToEnd, SendToFileWritesTheTypedNameAndTheTextsLettersAsUnicode) {
     BoundExe viewer(test::BuildAreas(content));
     e2e::Session quire(viewer.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints, WineStartMs)) << quire.ScreenText();
-    Answer(quire, "t", "<W>hole manuscript");
-    Answer(quire, "w", "Filename to send to:");
+    AnswerUnderWine(quire, "t", "<W>hole manuscript");
+    AnswerUnderWine(quire, "w", "Filename to send to:");
     quire.Send("r" + e2e::Utf8(U'\u00E9') + "sum" + e2e::Utf8(U'\u00E9') + ".txt\r");
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints, 10000)) << quire.ScreenText();
     EXPECT_EQ(test::FileBytes(viewer.directory / "r\xC3\xA9sum\xC3\xA9.txt"),
@@ -266,9 +268,9 @@ TEST(WineEndToEnd, AControlEventDuringALongWriteLeavesNoTemporaryAndTheEarlierFi
     const std::string namesBefore = Listing(viewer.directory.path);
     e2e::Session quire(viewer.Options());
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints, WineStartMs)) << quire.ScreenText();
-    Answer(quire, "t", "<W>hole manuscript");
-    Answer(quire, "w", "Filename to send to:");
-    Answer(quire, "long.txt\r", "Overwrite?");
+    AnswerUnderWine(quire, "t", "<W>hole manuscript");
+    AnswerUnderWine(quire, "w", "Filename to send to:");
+    AnswerUnderWine(quire, "long.txt\r", "Overwrite?");
     const int watch = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(inotify_add_watch(watch, viewer.directory.path.c_str(), IN_CREATE), 0);
     quire.Send("y");
@@ -284,12 +286,12 @@ TEST(WineEndToEnd, AControlEventDuringALongWriteLeavesNoTemporaryAndTheEarlierFi
 // Prints the whole manuscript with the default answers, or pausing after
 // each page and going on at each question.
 void Print(e2e::Session& quire, bool pause) {
-    Answer(quire, "p", "<H>ewlett Packard");
-    Answer(quire, "\r", "<W>hole manuscript");
-    Answer(quire, "w", "Printing page length:");
-    Answer(quire, "\r", "Pause after each page");
-    Answer(quire, pause ? "y" : "\r", "Use alternative line drawing");
-    if (pause) Answer(quire, "\r", "Continue with next page");
+    AnswerUnderWine(quire, "p", "<H>ewlett Packard");
+    AnswerUnderWine(quire, "\r", "<W>hole manuscript");
+    AnswerUnderWine(quire, "w", "Printing page length:");
+    AnswerUnderWine(quire, "\r", "Pause after each page");
+    AnswerUnderWine(quire, pause ? "y" : "\r", "Use alternative line drawing");
+    if (pause) AnswerUnderWine(quire, "\r", "Continue with next page");
     quire.Send(pause ? "y" : "\r");
     ASSERT_TRUE(quire.WaitFor(ShowsKeyHints, 10000)) << quire.ScreenText();
 }
